@@ -1,0 +1,68 @@
+// tally9, tally10: count the records of the parameter table and write the
+// count file.
+#include "files.hpp"
+#include "formats.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#ifndef RECORD_WIDTH
+#error "build with RECORD_WIDTH set to 9 or 10"
+#endif
+
+using namespace enh;
+
+static constexpr Variant v = variant(RECORD_WIDTH);
+static constexpr const char* program = v.tally_name;
+
+static constexpr std::string_view help =
+    RECORD_WIDTH == 9 ? "usage: tally9\n"
+                        "Counts the records of datos.txt in the current folder and writes\n"
+                        "the count to N.txt.\n"
+                        "\n"
+                        "A record is the next 9 numbers, wherever the line ends fall; a last\n"
+                        "record of fewer numbers counts too. A text that is not a number is\n"
+                        "reported with its line and column, the exit status is 1, and N.txt\n"
+                        "stays as it was.\n"
+                      : "usage: tally10\n"
+                        "Counts the records of datos.txt in the current folder and writes\n"
+                        "the count to N.txt.\n"
+                        "\n"
+                        "A record is the next 10 numbers, wherever the line ends fall; a last\n"
+                        "record of fewer numbers counts too. A text that is not a number is\n"
+                        "reported with its line and column, the exit status is 1, and N.txt\n"
+                        "stays as it was.\n";
+
+int main(int argc, char** argv) {
+    if (int status = handle_arguments(argc, argv, program, help); status >= 0) return status;
+
+    std::FILE* parameter = open_input(program, parameter_file);
+    if (!parameter) return 1;
+    Source s = file_source(parameter);
+    long long count = 0;
+    for (;;) {
+        Applied a = apply(s, v.counting_template, {});
+        if (s.error != 0) {
+            report(program, std::string(parameter_file) + ": cannot read: " + std::strerror(s.error));
+            return 1;
+        }
+        if (a.outcome == Outcome::end) break;
+        if (a.outcome == Outcome::mismatch) {
+            report(program, std::string(parameter_file) + ":" + std::to_string(a.line) + ":" +
+                                std::to_string(a.column) + ": " + describe(a));
+            return 1;
+        }
+        if (count == INT32_MAX) {
+            report(program, std::string(parameter_file) +
+                                ": more records than a signed 32-bit count holds");
+            return 1;
+        }
+        ++count;
+    }
+
+    Output out;
+    if (!create_output(out, program, count_file)) return 1;
+    write_integer(out, count);
+    write(out, line_end);
+    return commit(out, program) ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+// A scratch folder in which the tests run the real programs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+struct Run {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Folder {
+  public:
+    Folder() {
+        namespace fs = std::filesystem;
+        std::random_device seed;
+        for (;;) {
+            root_ = fs::temp_directory_path() / ("enhance-test-" + std::to_string(seed()));
+            if (fs::create_directory(root_)) break;
+        }
+        fs::create_directory(root_ / "work");
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    std::filesystem::path path(const std::string& name) const { return root_ / "work" / name; }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream f(path(name), std::ios::binary);
+        f << text;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream f(path(name), std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+    // Every file in the folder, to find what a program left behind.
+    std::size_t files() const {
+        std::size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(root_ / "work")) ++n;
+        return n;
+    }
+
+    // Runs a program of this build in the folder. prefix goes before it in the
+    // shell, for limits.
+    Run run(const std::string& program, const std::string& args = "",
+            const std::string& prefix = "") const {
+        std::string tool = std::string(TOOL_DIR) + "/" + program + TOOL_SUFFIX;
+        std::string out = (root_ / "stdout").string(), err = (root_ / "stderr").string();
+        std::string command = "cd \"" + path("").string() + "\" && " + prefix + " \"" + tool +
+                              "\" " + args + " >\"" + out + "\" 2>\"" + err + "\"";
+        int raw = std::system(command.c_str());
+#ifdef _WIN32
+        int status = raw;
+#else
+        int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+#endif
+        auto slurp = [](const std::string& p) {
+            std::ifstream f(p, std::ios::binary);
+            std::ostringstream s;
+            s << f.rdbuf();
+            return s.str();
+        };
+        return {status, slurp(out), slurp(err)};
+    }
+
+  private:
+    std::filesystem::path root_;
+};
