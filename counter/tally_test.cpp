@@ -1,0 +1,127 @@
+#include "folder.hpp"
+
+namespace {
+
+std::string numbers(int n, const char* separator = " ") {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += std::to_string(i) + ".5" + separator;
+    return text;
+}
+
+std::string records(int n, int width, const char* line_end = "\n") {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += numbers(width) + line_end;
+    return text;
+}
+
+} // namespace
+
+TEST(Tally, CountsGroupsOfWidthNumbers) {
+    struct Case {
+        std::string text;
+        int count9, count10;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {" \r\n\t\n\n", 0, 0},
+        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4},
+        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3},
+        {records(3, 9, "\r\n"), 3, 3},
+        {numbers(25), 3, 3},
+        {numbers(90, "\n"), 10, 9},
+        // A record over two lines, and two records on one line.
+        {numbers(5) + "\n" + numbers(5) + "\n" + numbers(20) + "\n", 4, 3},
+    };
+    for (const Case& c : cases) {
+        for (int width : {9, 10}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << ": '" << c.text << "'");
+            Folder f;
+            f.write("datos.txt", c.text);
+            Ran r = f.run("tally" + std::to_string(width));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out + r.err, "");
+            EXPECT_EQ(f.read("N.txt"), std::to_string(width == 9 ? c.count9 : c.count10) + "\n");
+        }
+    }
+}
+
+TEST(Tally, ReplacesAnExistingCount) {
+    Folder f;
+    f.write("datos.txt", records(3, 9));
+    f.write("N.txt", "12345678\nmore\n");
+    EXPECT_EQ(f.run("tally9").status, 0);
+    EXPECT_EQ(f.read("N.txt"), "3\n");
+    EXPECT_EQ(f.files(), 2u);
+}
+
+TEST(Tally, StopsAtATextThatIsNoNumber) {
+    struct Case {
+        std::string text, said;
+    };
+    const Case cases[] = {
+        {"rcore fcoat\n" + records(2, 9), "datos.txt:1:1: expected a number, found 'rcore'"},
+        {records(2, 9) + "1 2\t3,5 4\n", "datos.txt:3:6: expected a number, found ',5'"},
+        {records(1, 9) + "nan", "datos.txt:2:1: expected a number, found 'nan'"},
+    };
+    for (const Case& c : cases) {
+        for (const char* tool : {"tally9", "tally10"}) {
+            SCOPED_TRACE(tool);
+            Folder f;
+            f.write("datos.txt", c.text);
+            f.write("N.txt", "7\n");
+            Ran r = f.run(tool);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, std::string(tool) + ": " + c.said + "\n");
+            EXPECT_EQ(f.read("N.txt"), "7\n");
+            EXPECT_EQ(f.files(), 2u);
+        }
+    }
+}
+
+TEST(Tally, AMissingTableLeavesTheCount) {
+    Folder f;
+    f.write("N.txt", "7\n");
+    Ran r = f.run("tally10");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tally10: cannot open 'datos.txt': No such file or directory\n");
+    EXPECT_EQ(f.read("N.txt"), "7\n");
+}
+
+TEST(Tally, HelpAndVersionTouchNoFile) {
+    Folder f;
+    Ran help = f.run("tally9", "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("datos.txt"), std::string::npos);
+    EXPECT_EQ(f.run("tally10", "--version").out.rfind("tally10 ", 0), 0u);
+    EXPECT_EQ(f.files(), 0u);
+}
+
+// The whole workflow: the count that the counter writes is the one the
+// builder reads.
+TEST(Workflow, CountsThenBuildsTheTable) {
+    for (int width : {9, 10}) {
+        SCOPED_TRACE(width);
+        Folder f;
+        std::string params, results, pure, expected = "rcore\tfcoat\tAbsorption_enhancement\n";
+        const char* head = width == 10 ? "index\tQext\tQsca\tQabs\tg\tQback\n" : "";
+        results = pure = head;
+        for (int i = 1; i <= 7; ++i) {
+            std::string k = std::to_string(i);
+            for (int field = 1; field <= width; ++field)
+                params += field == 3 ? "0." + k + "\t"
+                          : field == (width == 9 ? 7 : 8) ? k + "e-1\t"
+                                                          : "9\t";
+            params += "\n";
+            results += k + "\t1\t1\t" + std::to_string(i * 3) + "\t1\t1\n";
+            pure += k + "\t1\t1\t2\t1\t1\n";
+            expected += "0." + k + "00000\t0." + k + "00000\t" + std::to_string(i * 1.5) + "\n";
+        }
+        f.write("datos.txt", params);
+        f.write(width == 9 ? "z_Output.txt" : "z_Output_units.txt", results);
+        f.write(width == 9 ? "z_Output_pure.txt" : "z_Output_pure_units.txt", pure);
+        EXPECT_EQ(f.run("tally" + std::to_string(width)).status, 0);
+        EXPECT_EQ(f.read("N.txt"), "7\n");
+        EXPECT_EQ(f.run("enhance" + std::to_string(width)).status, 0);
+        EXPECT_EQ(f.read("zz_abs_enh.txt"), expected);
+    }
+}

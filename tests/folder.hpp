@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #endif
 
-struct Run {
+struct Ran {
     int status;
     std::string out;
     std::string err;
@@ -60,7 +60,7 @@ class Folder {
 
     // Runs a program of this build in the folder. prefix goes before it in the
     // shell, for limits.
-    Run run(const std::string& program, const std::string& args = "",
+    Ran run(const std::string& program, const std::string& args = "",
             const std::string& prefix = "") const {
         std::string tool = std::string(TOOL_DIR) + "/" + program + TOOL_SUFFIX;
         std::string out = (root_ / "stdout").string(), err = (root_ / "stderr").string();
