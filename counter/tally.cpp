@@ -4,7 +4,6 @@
 #include "formats.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
@@ -43,13 +42,12 @@ int main(int argc, char** argv) {
     for (;;) {
         Applied a = apply(s, v.counting_template, {});
         if (s.error != 0) {
-            report(program, std::string(parameter_file) + ": cannot read: " + std::strerror(s.error));
+            report(program, unreadable(parameter_file, s.error));
             return 1;
         }
         if (a.outcome == Outcome::end) break;
         if (a.outcome == Outcome::mismatch) {
-            report(program, std::string(parameter_file) + ":" + std::to_string(a.line) + ":" +
-                                std::to_string(a.column) + ": " + describe(a));
+            report(program, located(parameter_file, a));
             return 1;
         }
         if (count == INT32_MAX) {

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #ifndef RECORD_WIDTH
@@ -57,10 +56,6 @@ struct Input {
     bool stopped = false;
 };
 
-static void report_read_error(const Input& in) {
-    report(program, std::string(in.name) + ": cannot read: " + std::strerror(in.source.error));
-}
-
 // Reads the next record into values, leaving NaN in those it lacks; false if
 // it lacks any.
 static bool next(Input& in, const Template& t, std::span<double> values, long long row,
@@ -71,10 +66,9 @@ static bool next(Input& in, const Template& t, std::span<double> values, long lo
     if (a.outcome == Outcome::complete) return true;
     in.stopped = true;
     if (in.source.error != 0) {
-        report_read_error(in);
+        report(program, unreadable(in.name, in.source.error));
     } else if (a.outcome == Outcome::mismatch) {
-        report(program, std::string(in.name) + ":" + std::to_string(a.line) + ":" +
-                            std::to_string(a.column) + ": " + describe(a));
+        report(program, located(in.name, a));
     } else {
         report(program, std::string(in.name) + ": ended after " + std::to_string(row) + " of " +
                             std::to_string(rows) + " " + in.unit);
@@ -103,7 +97,7 @@ int main(int argc, char** argv) {
     long long n = 0;
     apply(counts.source, count_template, {}, {&n, 1});
     if (counts.source.error != 0) {
-        report_read_error(counts);
+        report(program, unreadable(count_file, counts.source.error));
         return 1;
     }
     if (n < INT32_MIN || n > INT32_MAX) {

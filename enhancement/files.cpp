@@ -27,6 +27,15 @@ static std::string quoted(const char* name, const char* why) {
     return std::string("'") + name + "': " + why;
 }
 
+std::string located(const char* name, const Applied& a) {
+    return std::string(name) + ":" + std::to_string(a.line) + ":" + std::to_string(a.column) +
+           ": " + describe(a);
+}
+
+std::string unreadable(const char* name, int error) {
+    return std::string(name) + ": cannot read: " + std::strerror(error);
+}
+
 std::FILE* open_input(const char* program, const char* name) {
     std::FILE* f = std::fopen(name, "rb");
     if (!f) report(program, "cannot open " + quoted(name, std::strerror(errno)));

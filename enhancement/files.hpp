@@ -2,6 +2,8 @@
 // programs say.
 #pragma once
 
+#include "reader.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -11,6 +13,12 @@ namespace enh {
 
 // "program: what" on standard error.
 void report(const char* program, std::string_view what);
+
+// "name:line:column: expected ..., found '...'" for a mismatch.
+std::string located(const char* name, const Applied& a);
+
+// "name: cannot read: reason".
+std::string unreadable(const char* name, int error);
 
 // Opens a file for reading, or reports why it cannot and returns null.
 std::FILE* open_input(const char* program, const char* name);

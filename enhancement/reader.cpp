@@ -103,7 +103,7 @@ Source memory_source(std::string_view text, std::size_t chunk) {
     s.memory = text.data();
     s.memory_left = text.size();
     s.chunk = std::max<std::size_t>(chunk, 1);
-    s.buffer.resize(std::max<std::size_t>(chunk, 64));
+    s.buffer.resize(std::max<std::size_t>(std::min(s.chunk, text.size()), 64));
     s.cur = s.end = s.buffer.data();
     return s;
 }
