@@ -1,6 +1,9 @@
 #include "files.hpp"
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
@@ -98,11 +101,37 @@ void write(Output& out, std::string_view text) {
     }
 }
 
+char* format_fixed(char* first, double value) {
+    // Below 1e13 the value in millionths, m * 2^e * 10^6 = m * 5^6 * 2^(e+6), is
+    // an exact 128-bit product, rounded here to an integer half to even as
+    // printf rounds; larger values, infinities and NaN go the long way.
+    if (!(std::fabs(value) < 1e13)) {
+        return std::to_chars(first, first + 330, value, std::chars_format::fixed, 6).ptr;
+    }
+    __extension__ using u128 = unsigned __int128;
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    int shift = biased == 0 ? 1074 - 6 : 1075 - 6 - biased; // 3 or more below 1e13
+    if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+    std::uint64_t millionths = 0;
+    if (shift < 68) {
+        u128 product = static_cast<u128>(mantissa) * 15625;
+        u128 rest = product & ((u128{1} << shift) - 1), half = u128{1} << (shift - 1);
+        millionths = static_cast<std::uint64_t>(product >> shift);
+        millionths += rest > half || (rest == half && (millionths & 1));
+    }
+    char* p = first;
+    if (bits >> 63) *p++ = '-';
+    p = std::to_chars(p, p + 20, millionths / 1000000).ptr;
+    *p++ = '.';
+    std::uint64_t fraction = millionths % 1000000;
+    for (int i = 6; i-- > 0; fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
+    return p + 6;
+}
+
 void write_fixed(Output& out, double value) {
-    char* p = room(out);
-    auto [end, ec] = std::to_chars(p, out.buffer.data() + out.buffer.size(), value,
-                                   std::chars_format::fixed, 6);
-    (void)ec; // row_room holds the longest
+    char* end = format_fixed(room(out), value);
     out.used = static_cast<std::size_t>(end - out.buffer.data());
 }
 

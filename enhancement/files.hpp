@@ -42,6 +42,9 @@ bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
 // As "%lf" writes it: fixed point, six decimals, correctly rounded.
 void write_fixed(Output& out, double value);
+// Writes value as "%lf" does at first, which has room for 330 characters, and
+// returns the end.
+char* format_fixed(char* first, double value);
 // As "%d" writes it.
 void write_integer(Output& out, long long value);
 // Puts the file in place, or reports why it cannot and leaves the old one.

@@ -1,6 +1,7 @@
 #include "reader.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -12,7 +13,26 @@ namespace enh {
 
 static bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// Eight bytes at a time where the machine is little-endian: a set high bit in
+// each byte of the mask that is no digit.
+static std::uint64_t non_digits(std::uint64_t v) {
+    constexpr std::uint64_t high = 0x8080808080808080, low7 = 0x7f7f7f7f7f7f7f7f;
+    std::uint64_t b = v & low7;
+    std::uint64_t at_least_0 = (b + 0x5050505050505050) & high;
+    std::uint64_t above_9 = (b + 0x4646464646464646) & high;
+    return ~(at_least_0 & ~above_9 & ~v) & high;
+}
+
 static const char* skip_digits(const char* p, const char* last) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (last - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            std::uint64_t stop = non_digits(v);
+            if (stop != 0) return p + (std::countr_zero(stop) >> 3);
+            p += 8;
+        }
+    }
     while (p < last && is_digit(*p)) ++p;
     return p;
 }
@@ -63,10 +83,47 @@ static long long leading_exponent(const char* first, const char* last) {
     return lead + exponent;
 }
 
+// The value of w * 10^exponent when both are exact doubles, so that one
+// correctly rounded operation gives it; false otherwise.
+static bool exact_value(const char* first, const char* last, double& value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t w = 0;
+    int exponent = 0;
+    bool fraction = false;
+    const char* p = first;
+    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (w > std::uint64_t{1} << 53) return false;
+        exponent -= fraction;
+    }
+    if (p < last) {
+        ++p;
+        bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        int e = 0;
+        for (; p < last; ++p) {
+            if (e > 1000) return false;
+            e = e * 10 + (*p - '0');
+        }
+        exponent += negative ? -e : e;
+    }
+    if (exponent < -22 || exponent > 22) return w == 0 && (value = 0.0, true);
+    double x = static_cast<double>(w);
+    value = exponent < 0 ? x / powers[-exponent] : x * powers[exponent];
+    return true;
+}
+
 double real_value(const char* first, const char* last) noexcept {
     bool negative = *first == '-';
     if (*first == '+' || *first == '-') ++first;
     double value = 0;
+    if (exact_value(first, last, value)) return negative ? -value : value;
     auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec == std::errc::result_out_of_range)
         value = leading_exponent(first, last) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
@@ -113,16 +170,7 @@ Source memory_source(std::string_view text, std::size_t chunk) {
 static bool fill(Source& s) {
     if (s.eof) return false;
     char* base = s.buffer.data();
-    const char* done = s.cur;
-    std::int64_t feeds = std::count(static_cast<const char*>(base), done, '\n');
-    if (feeds > 0) {
-        s.lines += feeds;
-        const char* last_feed = done;
-        while (last_feed[-1] != '\n') --last_feed;
-        s.column = done - last_feed;
-    } else {
-        s.column += done - base;
-    }
+    s.offset += s.cur - base;
     std::size_t keep = static_cast<std::size_t>(s.end - s.cur);
     std::memmove(base, s.cur, keep);
     if (keep == s.buffer.size()) {
@@ -150,11 +198,17 @@ static bool numeric(char c) {
     return is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
 }
 
-// Skips whitespace; false at the end of input.
+// Skips whitespace; false at the end of input. Every line feed read passes
+// here, so this is where lines are counted.
 static bool skip_blanks(Source& s) {
     for (;;) {
         const char* p = s.cur;
-        while (p < s.end && is_blank(*p)) ++p;
+        for (; p < s.end && is_blank(*p); ++p) {
+            if (*p == '\n') {
+                ++s.lines;
+                s.line_start = s.offset + (p + 1 - s.buffer.data());
+            }
+        }
         s.cur = p;
         if (p < s.end) return true;
         if (!fill(s)) return false;
@@ -197,16 +251,8 @@ static Applied mismatch(Source& s, Op expected) {
     a.expected = expected;
     while (s.end - s.cur <= static_cast<std::ptrdiff_t>(a.found.size()) && fill(s)) {
     }
-    const char* base = s.buffer.data();
-    std::int64_t feeds = std::count(base, s.cur, '\n');
-    a.line = s.lines + feeds + 1;
-    if (feeds > 0) {
-        const char* last_feed = s.cur;
-        while (last_feed[-1] != '\n') --last_feed;
-        a.column = s.cur - last_feed + 1;
-    } else {
-        a.column = s.column + (s.cur - base) + 1;
-    }
+    a.line = s.lines + 1;
+    a.column = s.offset + (s.cur - s.buffer.data()) - s.line_start + 1;
     const char* p = s.cur;
     a.found[a.found_size++] = *p;
     if (!is_blank(*p++)) {

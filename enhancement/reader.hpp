@@ -138,8 +138,9 @@ struct Source {
     const char* end = nullptr;
     bool eof = false;
     int error = 0;           // errno of a failed read
-    std::int64_t lines = 0;  // line feeds before the buffer
-    std::int64_t column = 0; // bytes after the last of them, before the buffer
+    std::int64_t offset = 0;     // bytes before the buffer
+    std::int64_t lines = 0;      // line feeds read
+    std::int64_t line_start = 0; // offset of the byte after the last of them
 };
 
 Source file_source(std::FILE* file, std::size_t block = std::size_t{1} << 18);

@@ -178,11 +178,14 @@ TEST(Reader, RealsAreCorrectlyRounded) {
     };
     for (int i = 0; i < 20000; ++i) {
         std::string text = random() % 3 == 0 ? "-" : "";
-        text += digits(random() % 25);
+        // Half of them short enough to be exact doubles times exact powers.
+        bool short_text = i % 2 == 0;
+        text += digits(random() % (short_text ? 9 : 25));
         text += '.';
-        text += digits(1 + random() % 25);
+        text += digits(1 + random() % (short_text ? 9 : 25));
         text += 'e';
-        text += std::to_string(static_cast<int>(random() % 700) - 350);
+        text += std::to_string(short_text ? static_cast<int>(random() % 50) - 25
+                                          : static_cast<int>(random() % 700) - 350);
         double v = 0;
         Source s = memory_source(text);
         ASSERT_EQ(apply(s, compile("%lf"), {&v, 1}).outcome, Outcome::complete);
