@@ -40,7 +40,7 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
             Ran r = f.run("tally" + std::to_string(width));
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out + r.err, "");
-            EXPECT_EQ(f.read("N.txt"), std::to_string(width == 9 ? c.count9 : c.count10) + "\n");
+            EXPECT_EQ(f.output("N.txt"), std::to_string(width == 9 ? c.count9 : c.count10) + "\n");
         }
     }
 }
@@ -50,7 +50,7 @@ TEST(Tally, ReplacesAnExistingCount) {
     f.write("datos.txt", records(3, 9));
     f.write("N.txt", "12345678\nmore\n");
     EXPECT_EQ(f.run("tally9").status, 0);
-    EXPECT_EQ(f.read("N.txt"), "3\n");
+    EXPECT_EQ(f.output("N.txt"), "3\n");
     EXPECT_EQ(f.files(), 2u);
 }
 
@@ -120,8 +120,8 @@ TEST(Workflow, CountsThenBuildsTheTable) {
         f.write(width == 9 ? "z_Output.txt" : "z_Output_units.txt", results);
         f.write(width == 9 ? "z_Output_pure.txt" : "z_Output_pure_units.txt", pure);
         EXPECT_EQ(f.run("tally" + std::to_string(width)).status, 0);
-        EXPECT_EQ(f.read("N.txt"), "7\n");
+        EXPECT_EQ(f.output("N.txt"), "7\n");
         EXPECT_EQ(f.run("enhance" + std::to_string(width)).status, 0);
-        EXPECT_EQ(f.read("zz_abs_enh.txt"), expected);
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
     }
 }

@@ -1,5 +1,6 @@
 #include "folder.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -7,8 +8,10 @@ namespace {
 
 const std::string header = "rcore\tfcoat\tAbsorption_enhancement\n";
 
-// As "%lf" of the C library writes it.
+// As "%lf" of the C library writes it; a NaN as the GNU C library writes it,
+// with its sign.
 std::string lf(double x) {
+    if (std::isnan(x)) return std::signbit(x) ? "-nan" : "nan";
     char text[400];
     std::snprintf(text, sizeof text, "%lf", x);
     return text;
@@ -39,7 +42,7 @@ TEST(Enhance, WritesTheExampleTable) {
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
     EXPECT_EQ(f.files(), 5u);
 }
 
@@ -53,14 +56,14 @@ TEST(Enhance, Width10SkipsOneHeaderLineOfAnyLength) {
     Ran r = f.run("enhance10");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(f.read("zz_abs_enh.txt"),
+    EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n");
 
     // A file whose first line is a data row loses that row.
     f.write("z_Output_pure_units.txt", "1 0 0 4.0 0 0\n1 0 0 2.0 0 0\n2 0 0 2.0 0 0\n");
     f.write("N.txt", "1\n");
     EXPECT_EQ(f.run("enhance10").status, 0);
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
 }
 
 TEST(Enhance, CountOfNoRowsGivesTheHeaderAlone) {
@@ -74,7 +77,7 @@ TEST(Enhance, CountOfNoRowsGivesTheHeaderAlone) {
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(f.read("zz_abs_enh.txt"), header);
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), header);
     }
 }
 
@@ -87,7 +90,7 @@ TEST(Enhance, ReadsTheFirstNRecordsWhereverTheLinesEnd) {
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(f.read("zz_abs_enh.txt"),
+    EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n");
 }
 
@@ -101,7 +104,7 @@ TEST(Enhance, AnIntegerWithADecimalPointShiftsTheFields) {
     f.write("z_Output_pure.txt", "1 0 0 0.1 0 0\n2 0 0 0.1 0 0\n");
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(f.read("zz_abs_enh.txt"),
+    EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + "0.050000\t0.300000\t2.000000\n0.060000\t0.400000\t1.000000\n");
 }
 
@@ -116,7 +119,7 @@ TEST(Enhance, WritesValuesAsPrintfDoes) {
     f.write("z_Output_pure.txt", "1 0 0 3 0 0\n2 0 0 1e-10 0 0\n3 0 0 0 0 0\n4 0 0 0 0 0\n5 0 0 0 0 0\n");
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(f.read("zz_abs_enh.txt"),
+    EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + lf(-1e-9) + "\t" + lf(0.0000005) + "\t" + lf(1.0 / 3) + "\n" + lf(1e300) +
                   "\t" + lf(-0.0078125) + "\t" + lf(1e300 / 1e-10) + "\n" + lf(0) + "\t" + lf(0) +
                   "\t" + lf(2 / zero) + "\n" + lf(0) + "\t" + lf(0) + "\t" + lf(-2 / zero) + "\n" +
@@ -128,12 +131,13 @@ TEST(Enhance, ReplacesAnExistingTableKeepingItsPermissions) {
     Folder f;
     three_cases(f);
     f.write("zz_abs_enh.txt", std::string(10000, 'x'));
-    fs::permissions(f.path("zz_abs_enh.txt"), fs::perms::owner_read | fs::perms::owner_write |
-                                                  fs::perms::group_read);
+    const fs::perms perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(f.path("zz_abs_enh.txt"), perms);
     EXPECT_EQ(f.run("enhance9").status, 0);
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), three_rows);
-    EXPECT_EQ(fs::status(f.path("zz_abs_enh.txt")).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
+#ifndef _WIN32 // where a file has no more than a read-only flag
+    EXPECT_EQ(fs::status(f.path("zz_abs_enh.txt")).permissions(), perms);
+#endif
     EXPECT_EQ(f.files(), 5u);
 }
 
@@ -153,7 +157,7 @@ TEST(Enhance, StreamsMoreRowsThanAnyTableHolds) {
     f.write("z_Output.txt", results);
     f.write("z_Output_pure.txt", pure);
     EXPECT_EQ(f.run("enhance9").status, 0);
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), expected);
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
 }
 
 TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
@@ -197,7 +201,7 @@ TEST(Enhance, MissingValuesAreNanAndReported) {
     EXPECT_EQ(r.err, "enhance9: datos.txt: ended after 1 of 4 records\n"
                      "enhance9: z_Output.txt:3:7: expected a number, found 'abc'\n"
                      "enhance9: z_Output_pure.txt: ended after 3 of 4 rows\n");
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n"
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n"
                                                  "0.060000\tnan\t1.500000\n"
                                                  "nan\tnan\tnan\n"
                                                  "nan\tnan\tnan\n");
@@ -238,5 +242,5 @@ TEST(Enhance, HelpAndVersionTouchNoFile) {
     // Other arguments are ignored.
     three_cases(f);
     EXPECT_EQ(f.run("enhance9", "-x whatever").status, 0);
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), three_rows);
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
 }

@@ -50,6 +50,10 @@ class Folder {
         s << f.rdbuf();
         return s.str();
     }
+    // A file that a program wrote, with its line ends checked: CR LF on
+    // Windows, LF elsewhere. Returned with LF line ends.
+    std::string output(const std::string& name) const { return lines(read(name)); }
+
     bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
     // Every file in the folder, to find what a program left behind.
     std::size_t files() const {
@@ -61,15 +65,20 @@ class Folder {
     // Runs a program of this build in the folder. prefix goes before it in the
     // shell, for limits.
     Ran run(const std::string& program, const std::string& args = "",
-            const std::string& prefix = "") const {
+            [[maybe_unused]] const std::string& prefix = "") const {
         std::string tool = std::string(TOOL_DIR) + "/" + program + TOOL_SUFFIX;
         std::string out = (root_ / "stdout").string(), err = (root_ / "stderr").string();
+#ifdef _WIN32
+        // The build folder, as the Windows side sees the host's files.
+        tool = "Z:" + tool;
+        for (char& c : tool) c = c == '/' ? '\\' : c;
+        std::string command = "cd /d \"" + path("").string() + "\" && \"" + tool + "\" " + args +
+                              " >\"" + out + "\" 2>\"" + err + "\"";
+        int status = std::system(command.c_str());
+#else
         std::string command = "cd \"" + path("").string() + "\" && " + prefix + " \"" + tool +
                               "\" " + args + " >\"" + out + "\" 2>\"" + err + "\"";
         int raw = std::system(command.c_str());
-#ifdef _WIN32
-        int status = raw;
-#else
         int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 #endif
         auto slurp = [](const std::string& p) {
@@ -78,7 +87,24 @@ class Folder {
             s << f.rdbuf();
             return s.str();
         };
-        return {status, slurp(out), slurp(err)};
+        return {status, lines(slurp(out)), lines(slurp(err))};
+    }
+
+    static std::string lines(const std::string& text) {
+#ifdef _WIN32
+        std::string plain;
+        bool bare = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+            bare = bare || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'));
+            plain += text[i];
+        }
+        if (bare) ADD_FAILURE() << "a line feed without CR: " << text.substr(0, 200);
+        return plain;
+#else
+        if (text.find('\r') != std::string::npos) ADD_FAILURE() << "a CR: " << text.substr(0, 200);
+        return text;
+#endif
     }
 
   private:
