@@ -1,0 +1,118 @@
+// libFuzzer target for the record reader. The first byte picks a template of
+// the tables, the second a block size; the rest is the text. Checks that:
+// - a text read a byte at a time reads exactly as one read in large blocks;
+// - a mismatch lies inside the text, at a character that fits no field;
+// - every real the rules accept has the bits that strtod gives its text, and
+//   every integer the value that strtoll gives it, clamped.
+#include "formats.hpp"
+#include "reader.hpp"
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace enh;
+
+namespace {
+
+const Template templates[] = {
+    variant(9).parameter_template, variant(10).parameter_template, variant(9).counting_template,
+    variant(10).counting_template, row_template, count_template, header_template,
+};
+
+struct Step {
+    Applied applied;
+    std::vector<double> reals;
+    long long integer;
+};
+
+std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk) {
+    std::vector<Step> steps;
+    Source s = memory_source(text, chunk);
+    // Each application but the last takes at least one byte.
+    for (std::size_t i = 0; i <= text.size() + 1; ++i) {
+        Step step{{}, std::vector<double>(t.reals, -1.0), -1};
+        step.applied = apply(s, t, step.reals, {&step.integer, 1});
+        steps.push_back(step);
+        Outcome o = step.applied.outcome;
+        if (o == Outcome::end || o == Outcome::mismatch || o == Outcome::cut_short) return steps;
+    }
+    std::abort(); // the reader stopped taking input
+}
+
+void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
+    if (a.size() != b.size()) std::abort();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Applied &x = a[i].applied, &y = b[i].applied;
+        if (x.outcome != y.outcome || x.line != y.line || x.column != y.column ||
+            x.found_size != y.found_size || x.found_more != y.found_more ||
+            std::memcmp(x.found.data(), y.found.data(), x.found_size) != 0 ||
+            a[i].integer != b[i].integer)
+            std::abort();
+        for (std::size_t k = 0; k < a[i].reals.size(); ++k)
+            if (std::bit_cast<std::uint64_t>(a[i].reals[k]) !=
+                std::bit_cast<std::uint64_t>(b[i].reals[k]))
+                std::abort();
+    }
+}
+
+void check_position(std::string_view text, const Applied& a) {
+    if (a.outcome != Outcome::mismatch) return;
+    std::size_t offset = 0;
+    for (std::int64_t line = 1; line < a.line; ++line) {
+        std::size_t feed = text.find('\n', offset);
+        if (feed == std::string_view::npos) std::abort();
+        offset = feed + 1;
+    }
+    if (a.column < 1) std::abort();
+    offset += static_cast<std::size_t>(a.column - 1);
+    if (offset >= text.size()) std::abort();
+    if (a.expected == Op::line ? text[offset] != '\n' : is_blank(text[offset])) std::abort();
+    if (text[offset] != a.found[0] || text.substr(offset, a.found_size) !=
+                                          std::string_view(a.found.data(), a.found_size))
+        std::abort();
+}
+
+// Every field scan at every position of the text.
+void check_fields(std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    for (const char* p = first; p < last; ++p) {
+        scan_result r = scan_real(p, last);
+        if (r.ec == scan_error::none) {
+            std::string field(p, r.ptr);
+            char* end = nullptr;
+            double expected = std::strtod(field.c_str(), &end);
+            if (end != field.c_str() + field.size()) std::abort();
+            if (std::bit_cast<std::uint64_t>(real_value(p, r.ptr)) !=
+                std::bit_cast<std::uint64_t>(expected))
+                std::abort();
+        }
+        scan_result i = scan_integer(p, last);
+        if (i.ec == scan_error::none) {
+            std::string field(p, i.ptr);
+            errno = 0;
+            long long expected = std::strtoll(field.c_str(), nullptr, 10);
+            if (integer_value(p, i.ptr) != expected) std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const Template& t = templates[data[0] % std::size(templates)];
+    std::size_t chunk = 1 + data[1] % 16;
+    std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+    std::vector<Step> small = read_all(text, t, chunk);
+    std::vector<Step> large = read_all(text, t, std::size_t{1} << 18);
+    check_same(small, large);
+    for (const Step& s : large) check_position(text, s.applied);
+    if (text.size() <= 4096) check_fields(text);
+    return 0;
+}
