@@ -37,25 +37,25 @@ int main(int argc, char** argv) {
 
     std::FILE* parameter = open_input(program, parameter_file);
     if (!parameter) return 1;
+    // Applying the counting template until it reports end of input reads
+    // the reals one after another; each application completes W of them, or
+    // the last fewer.
     Source s = file_source(parameter);
-    long long count = 0;
-    for (;;) {
-        Applied a = apply(s, v.counting_template, {});
-        if (s.error != 0) {
-            report(program, unreadable(parameter_file, s.error));
-            return 1;
-        }
-        if (a.outcome == Outcome::end) break;
-        if (a.outcome == Outcome::mismatch) {
-            report(program, located(parameter_file, a));
-            return 1;
-        }
-        if (count == INT32_MAX) {
-            report(program, std::string(parameter_file) +
-                                ": more records than a signed 32-bit count holds");
-            return 1;
-        }
-        ++count;
+    Counted counted = count_reals(s);
+    if (s.error != 0) {
+        report(program, unreadable(parameter_file, s.error));
+        return 1;
+    }
+    if (counted.applied.outcome == Outcome::mismatch) {
+        report(program, located(parameter_file, counted.applied));
+        return 1;
+    }
+    constexpr int width = field_count(v.counting_template);
+    long long count = (counted.fields + width - 1) / width;
+    if (count > INT32_MAX) {
+        report(program,
+               std::string(parameter_file) + ": more records than a signed 32-bit count holds");
+        return 1;
     }
 
     Output out;

@@ -63,13 +63,20 @@ constexpr Variant variant(int width) {
     throw "the record width is 9 or 10";
 }
 
+// Every field a discarded real, as count_reals reads them.
+constexpr bool counts_reals(const Template& t) {
+    for (std::size_t i = 0; i < t.size; ++i)
+        if (t.ops[i] != Op::blank && t.ops[i] != Op::skip_real) return false;
+    return true;
+}
+
 constexpr bool consistent(const Variant& v) {
     const Template& p = v.parameter_template;
     const Template& c = v.counting_template;
     return field_count(p) == v.width && p.reals == 2 && p.integers == 0 &&
            field_of_stored_real(p, 0) == v.rcore_field &&
            field_of_stored_real(p, 1) == v.fcoat_field && field_count(c) == v.width &&
-           c.reals == 0 && c.integers == 0;
+           counts_reals(c);
 }
 
 static_assert(consistent(variant(9)) && consistent(variant(10)));

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace enh {
 
 static bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -171,6 +175,7 @@ static bool fill(Source& s) {
     if (s.eof) return false;
     char* base = s.buffer.data();
     s.offset += s.cur - base;
+    s.unchecked_end = s.unchecked_end > s.cur ? base + (s.unchecked_end - s.cur) : nullptr;
     std::size_t keep = static_cast<std::size_t>(s.end - s.cur);
     std::memmove(base, s.cur, keep);
     if (keep == s.buffer.size()) {
@@ -245,6 +250,201 @@ static bool skip_line(Source& s) {
     }
 }
 
+// Byte classes of 64 bytes, a bit per byte.
+struct Classes {
+    std::uint64_t blank, digit, sign, point, exp, feed;
+};
+
+#if defined(__SSE2__)
+static std::uint64_t bits(__m128i m) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+
+static Classes classify(const char* p) {
+    Classes c{};
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // Unsigned x <= n as min(x, n) == x.
+        __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+        __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+        __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+        __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+        __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        int at = 16 * k;
+        c.blank |= bits(blank) << at;
+        c.digit |= bits(digit) << at;
+        c.sign |= bits(sign) << at;
+        c.point |= bits(point) << at;
+        c.exp |= bits(exp) << at;
+        c.feed |= bits(feed) << at;
+    }
+    return c;
+}
+#else
+static Classes classify(const char* p) {
+    Classes c{};
+    for (int i = 0; i < 64; ++i) {
+        char ch = p[i];
+        std::uint64_t bit = std::uint64_t{1} << i;
+        if (is_blank(ch)) c.blank |= bit;
+        if (is_digit(ch)) c.digit |= bit;
+        if (ch == '+' || ch == '-') c.sign |= bit;
+        if (ch == '.') c.point |= bit;
+        if (ch == 'e' || ch == 'E') c.exp |= bit;
+        if (ch == '\n') c.feed |= bit;
+    }
+    return c;
+}
+#endif
+
+// What a block hands to the next: the classes of its last byte, and the
+// carries of the digit runs still open.
+struct Carry {
+    std::uint64_t blank = 1, digit = 0, sign = 0, point = 0, exp = 0;
+    std::uint64_t start_sign = 0, exp_sign = 0, bare_point = 0, fraction = 0, exponent = 0;
+};
+
+// Masks of the bytes just after those of m.
+static std::uint64_t after(std::uint64_t m, std::uint64_t carry) { return (m << 1) | carry; }
+
+// The bytes just after the runs of digits that begin at starts.
+static std::uint64_t run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
+    std::uint64_t sum = 0;
+    bool first = __builtin_add_overflow(digits, starts, &sum);
+    bool second = __builtin_add_overflow(sum, carry, &sum);
+    carry = first || second;
+    return sum & ~digits;
+}
+
+// True if every text between whitespace in the block, carried on from the
+// blocks before, is one whole real of the grammar. Each rule below names a
+// way to leave the grammar; together they leave only
+//   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
+static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts) {
+    std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
+    std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
+    std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
+    std::uint64_t after_exp = after(E, k.exp);
+    std::uint64_t start = ~B & after_blank;
+    std::uint64_t start_sign = S & start, exp_sign = S & after_exp;
+    std::uint64_t after_start_sign = after(start_sign, k.start_sign);
+    std::uint64_t after_exp_sign = after(exp_sign, k.exp_sign);
+    std::uint64_t bare_point = P & ~after_digit;
+    std::uint64_t bad = ~(B | D | S | P | E);                       // another character
+    bad |= S & ~(start | after_exp);                                 // a sign inside
+    bad |= after_sign & ~D & ~(P & after_start_sign);                // a sign before no digit
+    bad |= E & ~(after_digit | after_point);                         // "e" after no mantissa
+    bad |= after_exp & ~(S | D);                                     // "e" before no exponent
+    bad |= P & ~(start | after_start_sign | after_digit);            // a point after "e"
+    bad |= after(bare_point, k.bare_point) & ~D;                     // a point without digits
+    bad |= after_digit & S;                                          // a sign after digits
+    bad |= run_ends(D, D & after_point, k.fraction) & P;             // a second point
+    bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
+    k.blank = B >> 63, k.digit = D >> 63, k.sign = S >> 63, k.point = P >> 63, k.exp = E >> 63;
+    k.start_sign = start_sign >> 63, k.exp_sign = exp_sign >> 63;
+    k.bare_point = bare_point >> 63;
+    starts = start;
+    return bad == 0;
+}
+
+static constexpr std::size_t region_size = 4096;
+
+// Checks the text at s.cur, where a field starts, as a region of whole reals
+// ending in whitespace; false where it is not one.
+static bool enter_region(Source& s) {
+    if (!s.regions || s.cur < s.unchecked_end) return false;
+    if (static_cast<std::size_t>(s.end - s.cur) < region_size) fill(s);
+    const char* first = s.cur;
+    std::size_t available = static_cast<std::size_t>(s.end - first);
+    const char* last = s.end;
+    if (available > region_size || !s.eof) {
+        last = first + std::min(available, region_size);
+        while (last > first && !is_blank(last[-1])) --last;
+        if (last == first) {
+            s.unchecked_end = first + std::min(available, region_size);
+            return false;
+        }
+    }
+    std::size_t n = static_cast<std::size_t>(last - first);
+    Carry carry;
+    std::int64_t fields = 0, feeds = 0;
+    const char* last_feed = nullptr;
+    // Past the end, blanks: a real at the end of input ends there.
+    for (std::size_t i = 0; i < n || (i == n && !is_blank(last[-1])); i += 64) {
+        char padded[64];
+        const char* p = first + i;
+        if (n - i < 64) {
+            std::memset(padded, ' ', sizeof padded);
+            std::memcpy(padded, p, n - i);
+            p = padded;
+        }
+        Classes c = classify(p);
+        std::uint64_t starts = 0;
+        if (!check_block(c, carry, starts)) {
+            s.unchecked_end = last;
+            return false;
+        }
+        s.region_blanks[i / 64] = c.blank;
+        fields += std::popcount(starts);
+        if (c.feed != 0) {
+            feeds += std::popcount(c.feed);
+            last_feed = first + i + 63 - std::countl_zero(c.feed);
+        }
+    }
+    s.region_base = first;
+    s.region_end = last;
+    s.region_fields = fields;
+    s.region_feeds = feeds;
+    s.region_last_feed = last_feed;
+    return true;
+}
+
+// Leaves the region at p, counting the line feeds before p.
+static void leave_region(Source& s, const char* p) {
+    auto offset = [&s](const char* q) { return s.offset + (q - s.buffer.data()); };
+    if (p == s.region_end) {
+        s.lines += s.region_feeds;
+        if (s.region_last_feed) s.line_start = offset(s.region_last_feed) + 1;
+    } else {
+        for (const char* q = s.region_base; q < p; ++q) {
+            if (*q == '\n') ++s.lines, s.line_start = offset(q) + 1;
+        }
+    }
+    s.region_base = s.region_end = nullptr;
+}
+
+// The first byte from p on in the region that is (blank) or is not
+// whitespace; region_end if none.
+static const char* find_in_region(const Source& s, const char* p, bool blank) {
+    std::size_t i = static_cast<std::size_t>(p - s.region_base);
+    std::size_t n = static_cast<std::size_t>(s.region_end - s.region_base);
+    while (i < n) {
+        std::uint64_t w = s.region_blanks[i >> 6];
+        w = (blank ? w : ~w) >> (i & 63);
+        if (w != 0) {
+            i += static_cast<std::size_t>(std::countr_zero(w));
+            break;
+        }
+        i = (i | 63) + 1;
+    }
+    return s.region_base + std::min(i, n);
+}
+
+// Skips whitespace in or after the region; false at the end of input.
+static bool skip_to_field(Source& s) {
+    if (s.region_base) {
+        s.cur = find_in_region(s, s.cur, false);
+        if (s.cur != s.region_end) return true;
+        leave_region(s, s.cur);
+    }
+    return skip_blanks(s);
+}
+
 static Applied mismatch(Source& s, Op expected) {
     Applied a;
     a.outcome = Outcome::mismatch;
@@ -274,17 +474,37 @@ Applied apply(Source& s, const Template& t, std::span<double> reals,
     for (std::size_t i = 0; i < t.size; ++i) {
         Op op = t.ops[i];
         if (op == Op::blank) {
-            skip_blanks(s);
+            skip_to_field(s);
             continue;
         }
         if (op == Op::line) {
+            if (s.region_base) leave_region(s, s.cur);
             if (s.cur == s.end && !fill(s)) return ended();
             if (!skip_line(s)) return mismatch(s, op);
             ++taken;
             continue;
         }
-        if (!skip_blanks(s)) return ended();
+        if (!skip_to_field(s)) return ended();
         bool real = op == Op::real || op == Op::skip_real;
+        if (s.region_base || enter_region(s)) {
+            const char* end = find_in_region(s, s.cur, true);
+            if (real) {
+                if (op == Op::real) reals[real_index++] = real_value(s.cur, end);
+                s.cur = end;
+                ++taken;
+                continue;
+            }
+            scan_result r = scan_integer(s.cur, end);
+            if (r.ec == scan_error::none) {
+                if (op == Op::integer) integers[integer_index++] = integer_value(s.cur, r.ptr);
+                s.cur = r.ptr;
+                ++taken;
+                // "1.0": the rest of the real is the next field's to read.
+                if (r.ptr != end) leave_region(s, s.cur);
+                continue;
+            }
+            leave_region(s, s.cur);
+        }
         scan_result r = scan_field(s, real);
         if (r.ec != scan_error::none) {
             if (r.ptr == s.end) return ended();
@@ -298,6 +518,32 @@ Applied apply(Source& s, const Template& t, std::span<double> reals,
     Applied a;
     a.outcome = Outcome::complete;
     return a;
+}
+
+Counted count_reals(Source& s) {
+    static constexpr Template one = compile("%*lf");
+    Counted c;
+    for (;;) {
+        if (!skip_to_field(s)) {
+            c.applied = Applied{};
+            return c;
+        }
+        if (s.region_base || enter_region(s)) {
+            // Fields whose first byte lies before s.cur were read already.
+            c.fields += s.region_fields;
+            for (const char* p = s.region_base; p < s.cur; ++p)
+                c.fields -= !is_blank(*p) && (p == s.region_base || is_blank(p[-1]));
+            s.cur = s.region_end;
+            leave_region(s, s.cur);
+            continue;
+        }
+        bool regions = s.regions;
+        s.regions = false;
+        c.applied = apply(s, one, {});
+        s.regions = regions;
+        if (c.applied.outcome != Outcome::complete) return c;
+        ++c.fields;
+    }
 }
 
 std::string describe(const Applied& a) {

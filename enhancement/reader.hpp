@@ -139,8 +139,21 @@ struct Source {
     bool eof = false;
     int error = 0;           // errno of a failed read
     std::int64_t offset = 0;     // bytes before the buffer
-    std::int64_t lines = 0;      // line feeds read
+    std::int64_t lines = 0;      // line feeds read, up to cur or region_base
     std::int64_t line_start = 0; // offset of the byte after the last of them
+
+    // Reals are read a region at a time where the text allows: a region
+    // [region_base, region_end) holds only whole reals between whitespace, as
+    // checked 64 bytes at once; a bit per byte marks its whitespace. Its
+    // line feeds are added to lines when reading leaves it.
+    bool regions = true; // false: every field is scanned on its own
+    const char* region_base = nullptr;
+    const char* region_end = nullptr;
+    const char* unchecked_end = nullptr; // text that failed the check ends here
+    std::int64_t region_fields = 0;
+    std::int64_t region_feeds = 0;
+    const char* region_last_feed = nullptr;
+    std::array<std::uint64_t, 65> region_blanks{};
 };
 
 Source file_source(std::FILE* file, std::size_t block = std::size_t{1} << 18);
@@ -169,6 +182,16 @@ struct Applied {
 // t.integers.
 Applied apply(Source& s, const Template& t, std::span<double> reals,
               std::span<long long> integers = {});
+
+struct Counted {
+    std::int64_t fields = 0; // reals read
+    Applied applied;         // how reading ended: Outcome::end or Outcome::mismatch
+};
+
+// Reads reals until the input ends or holds a text that is no real. A
+// template of W "%*lf" and blanks, applied until it reports end of input,
+// completes ceil(fields / W) times and stops where this stops.
+Counted count_reals(Source& s);
 
 // "expected a number, found 'abc'" for a mismatch.
 std::string describe(const Applied& a);

@@ -24,7 +24,7 @@ struct Case {
     const char* input;
     const char* text; // the template
     Outcome outcome;
-    std::vector<double> reals;   // stored, or untouched
+    std::vector<double> reals; // stored, or untouched
     std::optional<long long> integer = {};
     std::int64_t line = 0, column = 0; // mismatch only
     const char* said = "";             // mismatch only: describe()
@@ -43,57 +43,122 @@ const Case cases[] = {
     {"1 2 0.05 4\n", p9.c_str(), Outcome::cut_short, {0.05, untouched}},
     {"1 2 0.05 4 5 6 0.3 8", p9.c_str(), Outcome::cut_short, {0.05, 0.3}},
     // A mismatch stops in front of the text, with its position.
-    {"1 2 abc 4", p9.c_str(), Outcome::mismatch, {untouched, untouched}, {}, 1, 5,
+    {"1 2 abc 4",
+     p9.c_str(),
+     Outcome::mismatch,
+     {untouched, untouched},
+     {},
+     1,
+     5,
      "expected a number, found 'abc'"},
-    {"\n\r\n  1 2 3,5 4", p9.c_str(), Outcome::mismatch, {3.0, untouched}, {}, 3, 8,
+    {"\n\r\n  1 2 3,5 4",
+     p9.c_str(),
+     Outcome::mismatch,
+     {3.0, untouched},
+     {},
+     3,
+     8,
      "expected a number, found ',5'"},
-    {"rcore fcoat", p9.c_str(), Outcome::mismatch, {untouched, untouched}, {}, 1, 1,
+    {"rcore fcoat",
+     p9.c_str(),
+     Outcome::mismatch,
+     {untouched, untouched},
+     {},
+     1,
+     1,
      "expected a number, found 'rcore'"},
-    {"abcdefghijklmnopqrstuvwxyz", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1,
+    {"abcdefghijklmnopqrstuvwxyz",
+     "%lf",
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
      "expected a number, found 'abcdefghijklmnop...'"},
-    {"\x01'\\\xff", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1,
+    {"\x01'\\\xff",
+     "%lf",
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
      "expected a number, found '\\x01\\'\\\\\\xff'"},
     // The integer of "1.0" is "1"; ".0" is the next field, and the row shifts.
     {"1.0\t0\t0\t2.5\t0\t0\n", row.c_str(), Outcome::complete, {0.0}},
     {"7 0 0 2.5 0 0\n", row.c_str(), Outcome::complete, {2.5}},
-    {"x 0 0 2.5 0 0\n", row.c_str(), Outcome::mismatch, {untouched}, {}, 1, 1,
+    {"x 0 0 2.5 0 0\n",
+     row.c_str(),
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
      "expected an integer, found 'x'"},
     // Reals: the decimal notation and nothing else.
-    {"+.5 5. -0 1E2 -2.5e-3", "%lf %lf %lf %lf %lf", Outcome::complete,
+    {"+.5 5. -0 1E2 -2.5e-3",
+     "%lf %lf %lf %lf %lf",
+     Outcome::complete,
      {0.5, 5.0, -0.0, 100.0, -0.0025}},
     {"inf", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1, "expected a number, found 'inf'"},
     {"nan", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1, "expected a number, found 'nan'"},
-    {"0x1p3", "%lf%lf", Outcome::mismatch, {0.0, untouched}, {}, 1, 2,
+    {"0x1p3",
+     "%lf%lf",
+     Outcome::mismatch,
+     {0.0, untouched},
+     {},
+     1,
+     2,
      "expected a number, found 'x1p3'"},
     {"-x", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1, "expected a number, found '-x'"},
     {"+-1", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1, "expected a number, found '+-1'"},
     {". 1", "%lf", Outcome::mismatch, {untouched}, {}, 1, 1, "expected a number, found '.'"},
     // The longest text that fits: an exponent without digits is not taken.
-    {"2e+x", "%lf%lf", Outcome::mismatch, {2.0, untouched}, {}, 1, 2,
+    {"2e+x",
+     "%lf%lf",
+     Outcome::mismatch,
+     {2.0, untouched},
+     {},
+     1,
+     2,
      "expected a number, found 'e+x'"},
     {"2e", "%lf", Outcome::complete, {2.0}},
-    {"3E-", "%lf%lf", Outcome::mismatch, {3.0, untouched}, {}, 1, 2,
+    {"3E-",
+     "%lf%lf",
+     Outcome::mismatch,
+     {3.0, untouched},
+     {},
+     1,
+     2,
      "expected a number, found 'E-'"},
     // A field cut by the end of input: the input ended before it was taken.
     {"-", "%lf", Outcome::end, {untouched}},
     {"1 +.", "%lf %lf", Outcome::cut_short, {1.0, untouched}},
     // Beyond the range of double: as IEEE rounding gives it.
     {"1e400 -1e400 1e-400 -1e-400", "%lf%lf%lf%lf", Outcome::complete, {inf, -inf, 0.0, -0.0}},
-    {"4.9e-324 2.4703282292062328e-324 2.4703282292062327e-324", "%lf%lf%lf", Outcome::complete,
+    {"4.9e-324 2.4703282292062328e-324 2.4703282292062327e-324",
+     "%lf%lf%lf",
+     Outcome::complete,
      {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min(), 0.0}},
     {"0.000000000000000000000000000001e999999999999999999999999 1e-99999999999999999999",
-     "%lf%lf", Outcome::complete, {inf, 0.0}},
+     "%lf%lf",
+     Outcome::complete,
+     {inf, 0.0}},
     {"1000000000000000000000000000000e-330", "%lf", Outcome::complete, {1e-300}},
     // Correct rounding for any number of digits.
-    {"9007199254740993 9007199254740993.0000000000000000000000000001", "%lf%lf",
-     Outcome::complete, {9007199254740992.0, 9007199254740994.0}},
-    {"0.1000000000000000055511151231257827021181583404541015625", "%lf", Outcome::complete,
-     {0.1}},
+    {"9007199254740993 9007199254740993.0000000000000000000000000001",
+     "%lf%lf",
+     Outcome::complete,
+     {9007199254740992.0, 9007199254740994.0}},
+    {"0.1000000000000000055511151231257827021181583404541015625", "%lf", Outcome::complete, {0.1}},
     // Integers.
     {"42\n", "%d\n", Outcome::complete, {}, 42},
     {"  -7", "%d", Outcome::complete, {}, -7},
     {"99999999999999999999999", "%d", Outcome::complete, {}, std::numeric_limits<long long>::max()},
-    {"-99999999999999999999999", "%d", Outcome::complete, {}, std::numeric_limits<long long>::min()},
+    {"-99999999999999999999999",
+     "%d",
+     Outcome::complete,
+     {},
+     std::numeric_limits<long long>::min()},
     {"12.5", "%d", Outcome::complete, {}, 12},
     {"N=4", "%d", Outcome::mismatch, {}, {}, 1, 1, "expected an integer, found 'N=4'"},
     // A line of text: at least one character, up to the line feed.
@@ -103,31 +168,36 @@ const Case cases[] = {
     {"", "%[^\n] ", Outcome::end, {}},
 };
 
-bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 } // namespace
 
 TEST(Reader, AppliesTemplatesAsTheRulesSay) {
     for (const Case& c : cases) {
         for (std::size_t chunk : chunks) {
-            SCOPED_TRACE(testing::Message() << "input '" << c.input << "' template '" << c.text
-                                            << "' chunk " << chunk);
-            Template t = compile(c.text);
-            ASSERT_EQ(t.reals, c.reals.size());
-            std::vector<double> reals(t.reals, untouched);
-            long long integer = -999;
-            Source s = memory_source(c.input, chunk);
-            Applied a = apply(s, t, reals, {&integer, 1});
-            EXPECT_EQ(a.outcome, c.outcome);
-            for (std::size_t i = 0; i < reals.size(); ++i)
-                EXPECT_TRUE(same(reals[i], c.reals[i])) << "field " << i << ": " << reals[i];
-            if (c.integer) {
-                EXPECT_EQ(integer, *c.integer);
-            }
-            if (c.outcome == Outcome::mismatch) {
-                EXPECT_EQ(a.line, c.line);
-                EXPECT_EQ(a.column, c.column);
-                EXPECT_EQ(describe(a), c.said);
+            for (bool regions : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "input '" << c.input << "' template '" << c.text
+                                                << "' chunk " << chunk << " regions " << regions);
+                Template t = compile(c.text);
+                ASSERT_EQ(t.reals, c.reals.size());
+                std::vector<double> reals(t.reals, untouched);
+                long long integer = -999;
+                Source s = memory_source(c.input, chunk);
+                s.regions = regions;
+                Applied a = apply(s, t, reals, {&integer, 1});
+                EXPECT_EQ(a.outcome, c.outcome);
+                for (std::size_t i = 0; i < reals.size(); ++i)
+                    EXPECT_TRUE(same(reals[i], c.reals[i])) << "field " << i << ": " << reals[i];
+                if (c.integer) {
+                    EXPECT_EQ(integer, *c.integer);
+                }
+                if (c.outcome == Outcome::mismatch) {
+                    EXPECT_EQ(a.line, c.line);
+                    EXPECT_EQ(a.column, c.column);
+                    EXPECT_EQ(describe(a), c.said);
+                }
             }
         }
     }
@@ -139,7 +209,8 @@ TEST(Reader, CountsLinesAcrossBlocks) {
     std::string text;
     for (int i = 0; i < 500; ++i) text += "1 2 3.5 4 5 6 " + std::to_string(i) + " 8 9\r\n";
     text += "1 2 3 4 5\n  6 7 8 q9\n";
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 18}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 18}) {
         Source s = memory_source(text, chunk);
         double v[2];
         for (int i = 0; i < 500; ++i) {

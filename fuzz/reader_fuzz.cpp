@@ -30,9 +30,11 @@ struct Step {
     long long integer;
 };
 
-std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk) {
+std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk,
+                           bool regions) {
     std::vector<Step> steps;
     Source s = memory_source(text, chunk);
+    s.regions = regions;
     // Each application but the last takes at least one byte.
     for (std::size_t i = 0; i <= text.size() + 1; ++i) {
         Step step{{}, std::vector<double>(t.reals, -1.0), -1};
@@ -109,10 +111,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Template& t = templates[data[0] % std::size(templates)];
     std::size_t chunk = 1 + data[1] % 16;
     std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
-    std::vector<Step> small = read_all(text, t, chunk);
-    std::vector<Step> large = read_all(text, t, std::size_t{1} << 18);
+    std::vector<Step> small = read_all(text, t, chunk, true);
+    std::vector<Step> large = read_all(text, t, std::size_t{1} << 18, true);
+    std::vector<Step> plain = read_all(text, t, std::size_t{1} << 18, false);
     check_same(small, large);
+    check_same(plain, large);
     for (const Step& s : large) check_position(text, s.applied);
+    // Counting reals: as many records as the counting template completes.
+    if (t.reals == 0 && t.integers == 0 && field_count(t) >= 9) {
+        for (std::size_t c : {chunk, std::size_t{1} << 18}) {
+            Source s = memory_source(text, c);
+            Counted counted = count_reals(s);
+            std::size_t width = static_cast<std::size_t>(field_count(t));
+            const Applied& last = large.back().applied;
+            std::size_t records = large.size() - 1 + (last.outcome == Outcome::cut_short);
+            if (last.outcome == Outcome::mismatch) {
+                // Stopped at the same text, after the fields of the records before.
+                if (counted.applied.outcome != Outcome::mismatch ||
+                    counted.applied.line != last.line || counted.applied.column != last.column ||
+                    static_cast<std::size_t>(counted.fields) / width != records)
+                    std::abort();
+            } else if (counted.applied.outcome != Outcome::end ||
+                       (static_cast<std::size_t>(counted.fields) + width - 1) / width != records) {
+                std::abort();
+            }
+        }
+    }
     if (text.size() <= 4096) check_fields(text);
     return 0;
 }
