@@ -325,7 +325,7 @@ static std::uint64_t run_ends(std::uint64_t digits, std::uint64_t starts, std::u
 // blocks before, is one whole real of the grammar. Each rule below names a
 // way to leave the grammar; together they leave only
 //   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
-static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts) {
+static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts, std::uint64_t& ends) {
     std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
     std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
     std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
@@ -349,31 +349,40 @@ static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts) {
     k.start_sign = start_sign >> 63, k.exp_sign = exp_sign >> 63;
     k.bare_point = bare_point >> 63;
     starts = start;
+    ends = B & ~after_blank;
     return bad == 0;
 }
 
-static constexpr std::size_t region_size = 4096;
+// Adds the offsets of the set bits of m, plus at, to list.
+static void offsets(std::uint64_t m, std::size_t at, std::uint16_t* list, std::size_t& n) {
+    for (; m != 0; m &= m - 1)
+        list[n++] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
+}
 
 // Checks the text at s.cur, where a field starts, as a region of whole reals
-// ending in whitespace; false where it is not one.
-static bool enter_region(Source& s) {
+// ending in whitespace; false where it is not one. Counts the reals, and
+// lists where they begin and end if list is set.
+static bool check_region(Source& s, bool list, std::int64_t& fields) {
+    constexpr std::size_t size = Source::region_size;
     if (!s.regions || s.cur < s.unchecked_end) return false;
-    if (static_cast<std::size_t>(s.end - s.cur) < region_size) fill(s);
+    if (static_cast<std::size_t>(s.end - s.cur) < size) fill(s);
     const char* first = s.cur;
     std::size_t available = static_cast<std::size_t>(s.end - first);
     const char* last = s.end;
-    if (available > region_size || !s.eof) {
-        last = first + std::min(available, region_size);
+    if (available > size || !s.eof) {
+        last = first + std::min(available, size);
         while (last > first && !is_blank(last[-1])) --last;
         if (last == first) {
-            s.unchecked_end = first + std::min(available, region_size);
+            s.unchecked_end = first + std::min(available, size);
             return false;
         }
     }
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
-    std::int64_t fields = 0, feeds = 0;
+    std::size_t starts_listed = 0, ends_listed = 0;
+    std::int64_t feeds = 0;
     const char* last_feed = nullptr;
+    fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     for (std::size_t i = 0; i < n || (i == n && !is_blank(last[-1])); i += 64) {
         char padded[64];
@@ -384,21 +393,27 @@ static bool enter_region(Source& s) {
             p = padded;
         }
         Classes c = classify(p);
-        std::uint64_t starts = 0;
-        if (!check_block(c, carry, starts)) {
+        std::uint64_t starts = 0, ends = 0;
+        if (!check_block(c, carry, starts, ends)) {
             s.unchecked_end = last;
             return false;
         }
-        s.region_blanks[i / 64] = c.blank;
-        fields += std::popcount(starts);
+        if (list) {
+            offsets(starts, i, s.token_start.data(), starts_listed);
+            offsets(ends, i, s.token_end.data(), ends_listed);
+        } else {
+            fields += std::popcount(starts);
+        }
         if (c.feed != 0) {
             feeds += std::popcount(c.feed);
             last_feed = first + i + 63 - std::countl_zero(c.feed);
         }
     }
+    if (list) fields = static_cast<std::int64_t>(starts_listed);
     s.region_base = first;
     s.region_end = last;
-    s.region_fields = fields;
+    s.token = 0;
+    s.tokens = starts_listed;
     s.region_feeds = feeds;
     s.region_last_feed = last_feed;
     return true;
@@ -415,32 +430,18 @@ static void leave_region(Source& s, const char* p) {
             if (*q == '\n') ++s.lines, s.line_start = offset(q) + 1;
         }
     }
+    s.cur = p;
     s.region_base = s.region_end = nullptr;
-}
-
-// The first byte from p on in the region that is (blank) or is not
-// whitespace; region_end if none.
-static const char* find_in_region(const Source& s, const char* p, bool blank) {
-    std::size_t i = static_cast<std::size_t>(p - s.region_base);
-    std::size_t n = static_cast<std::size_t>(s.region_end - s.region_base);
-    while (i < n) {
-        std::uint64_t w = s.region_blanks[i >> 6];
-        w = (blank ? w : ~w) >> (i & 63);
-        if (w != 0) {
-            i += static_cast<std::size_t>(std::countr_zero(w));
-            break;
-        }
-        i = (i | 63) + 1;
-    }
-    return s.region_base + std::min(i, n);
 }
 
 // Skips whitespace in or after the region; false at the end of input.
 static bool skip_to_field(Source& s) {
     if (s.region_base) {
-        s.cur = find_in_region(s, s.cur, false);
-        if (s.cur != s.region_end) return true;
-        leave_region(s, s.cur);
+        if (s.token < s.tokens) {
+            s.cur = s.region_base + s.token_start[s.token];
+            return true;
+        }
+        leave_region(s, s.region_end);
     }
     return skip_blanks(s);
 }
@@ -486,24 +487,28 @@ Applied apply(Source& s, const Template& t, std::span<double> reals,
         }
         if (!skip_to_field(s)) return ended();
         bool real = op == Op::real || op == Op::skip_real;
-        if (s.region_base || enter_region(s)) {
-            const char* end = find_in_region(s, s.cur, true);
+        std::int64_t fields = 0;
+        if (s.region_base || check_region(s, true, fields)) {
+            const char* start = s.region_base + s.token_start[s.token];
+            const char* end = s.region_base + s.token_end[s.token];
             if (real) {
-                if (op == Op::real) reals[real_index++] = real_value(s.cur, end);
+                if (op == Op::real) reals[real_index++] = real_value(start, end);
                 s.cur = end;
+                ++s.token;
                 ++taken;
                 continue;
             }
-            scan_result r = scan_integer(s.cur, end);
+            scan_result r = scan_integer(start, end);
             if (r.ec == scan_error::none) {
-                if (op == Op::integer) integers[integer_index++] = integer_value(s.cur, r.ptr);
+                if (op == Op::integer) integers[integer_index++] = integer_value(start, r.ptr);
                 s.cur = r.ptr;
+                ++s.token;
                 ++taken;
                 // "1.0": the rest of the real is the next field's to read.
                 if (r.ptr != end) leave_region(s, s.cur);
                 continue;
             }
-            leave_region(s, s.cur);
+            leave_region(s, start);
         }
         scan_result r = scan_field(s, real);
         if (r.ec != scan_error::none) {
@@ -528,13 +533,15 @@ Counted count_reals(Source& s) {
             c.applied = Applied{};
             return c;
         }
-        if (s.region_base || enter_region(s)) {
-            // Fields whose first byte lies before s.cur were read already.
-            c.fields += s.region_fields;
-            for (const char* p = s.region_base; p < s.cur; ++p)
-                c.fields -= !is_blank(*p) && (p == s.region_base || is_blank(p[-1]));
-            s.cur = s.region_end;
-            leave_region(s, s.cur);
+        if (s.region_base) {
+            c.fields += static_cast<std::int64_t>(s.tokens - s.token);
+            leave_region(s, s.region_end);
+            continue;
+        }
+        std::int64_t fields = 0;
+        if (check_region(s, false, fields)) {
+            c.fields += fields;
+            leave_region(s, s.region_end);
             continue;
         }
         bool regions = s.regions;

@@ -144,16 +144,19 @@ struct Source {
 
     // Reals are read a region at a time where the text allows: a region
     // [region_base, region_end) holds only whole reals between whitespace, as
-    // checked 64 bytes at once; a bit per byte marks its whitespace. Its
-    // line feeds are added to lines when reading leaves it.
+    // checked 64 bytes at once, and where each begins and ends. Its line
+    // feeds are added to lines when reading leaves it.
+    static constexpr std::size_t region_size = 4096;
     bool regions = true; // false: every field is scanned on its own
     const char* region_base = nullptr;
     const char* region_end = nullptr;
     const char* unchecked_end = nullptr; // text that failed the check ends here
-    std::int64_t region_fields = 0;
+    std::size_t token = 0;               // the next real of the region
+    std::size_t tokens = 0;
     std::int64_t region_feeds = 0;
     const char* region_last_feed = nullptr;
-    std::array<std::uint64_t, 65> region_blanks{};
+    std::array<std::uint16_t, region_size / 2 + 1> token_start{};
+    std::array<std::uint16_t, region_size / 2 + 1> token_end{};
 };
 
 Source file_source(std::FILE* file, std::size_t block = std::size_t{1} << 18);
