@@ -94,18 +94,17 @@ static bool exact_value(const char* first, const char* last, double& value) {
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     std::uint64_t w = 0;
-    int exponent = 0;
-    bool fraction = false;
     const char* p = first;
-    for (; p < last && *p != 'e' && *p != 'E'; ++p) {
-        if (*p == '.') {
-            fraction = true;
-            continue;
-        }
-        w = w * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (w > std::uint64_t{1} << 53) return false;
-        exponent -= fraction;
+    for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    std::ptrdiff_t digits = p - first, fraction = 0;
+    if (p < last && *p == '.') {
+        const char* f = ++p;
+        for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+        fraction = p - f;
     }
+    // Up to 19 digits w cannot have wrapped.
+    if (digits + fraction > 19 || w > std::uint64_t{1} << 53) return false;
+    int exponent = -static_cast<int>(fraction);
     if (p < last) {
         ++p;
         bool negative = *p == '-';
@@ -256,11 +255,11 @@ struct Classes {
 };
 
 #if defined(__SSE2__)
-static std::uint64_t bits(__m128i m) {
+[[gnu::always_inline]] inline static std::uint64_t bits(__m128i m) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
 }
 
-static Classes classify(const char* p) {
+[[gnu::always_inline]] inline static Classes classify(const char* p) {
     Classes c{};
     for (int k = 0; k < 4; ++k) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -286,7 +285,7 @@ static Classes classify(const char* p) {
     return c;
 }
 #else
-static Classes classify(const char* p) {
+[[gnu::always_inline]] inline static Classes classify(const char* p) {
     Classes c{};
     for (int i = 0; i < 64; ++i) {
         char ch = p[i];
@@ -310,10 +309,10 @@ struct Carry {
 };
 
 // Masks of the bytes just after those of m.
-static std::uint64_t after(std::uint64_t m, std::uint64_t carry) { return (m << 1) | carry; }
+[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t carry) { return (m << 1) | carry; }
 
 // The bytes just after the runs of digits that begin at starts.
-static std::uint64_t run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
+[[gnu::always_inline]] inline static std::uint64_t run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     std::uint64_t sum = 0;
     bool first = __builtin_add_overflow(digits, starts, &sum);
     bool second = __builtin_add_overflow(sum, carry, &sum);
@@ -325,7 +324,7 @@ static std::uint64_t run_ends(std::uint64_t digits, std::uint64_t starts, std::u
 // blocks before, is one whole real of the grammar. Each rule below names a
 // way to leave the grammar; together they leave only
 //   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
-static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts, std::uint64_t& ends) {
+[[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts, std::uint64_t& ends) {
     std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
     std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
     std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
@@ -351,6 +350,18 @@ static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts, std::
     starts = start;
     ends = B & ~after_blank;
     return bad == 0;
+}
+
+// std::popcount is a library call where the target lacks an instruction.
+[[gnu::always_inline]] inline static std::int64_t ones(std::uint64_t x) {
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
+    return std::popcount(x);
+#else
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<std::int64_t>((x * 0x0101010101010101) >> 56);
+#endif
 }
 
 // Adds the offsets of the set bits of m, plus at, to list.
@@ -402,10 +413,10 @@ static bool check_region(Source& s, bool list, std::int64_t& fields) {
             offsets(starts, i, s.token_start.data(), starts_listed);
             offsets(ends, i, s.token_end.data(), ends_listed);
         } else {
-            fields += std::popcount(starts);
+            fields += ones(starts);
         }
         if (c.feed != 0) {
-            feeds += std::popcount(c.feed);
+            feeds += ones(c.feed);
             last_feed = first + i + 63 - std::countl_zero(c.feed);
         }
     }
