@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace enh {
 
@@ -301,6 +304,58 @@ struct Classes {
 }
 #endif
 
+// Classifies whole blocks, with the widest vectors the processor has.
+using Classifier = void (*)(const char* p, std::size_t blocks, Classes* out);
+
+static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b) out[b] = classify(p + 64 * b);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] static std::uint64_t bits(__m256i m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+
+[[gnu::target("avx2")]] static void classify_blocks_avx2(const char* p, std::size_t blocks,
+                                                         Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        Classes c{};
+        for (int k = 0; k < 2; ++k) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * b + 32 * k));
+            __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+            __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+            __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
+            __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t),
+                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+            __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')));
+            __m256i point = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+            __m256i exp =
+                _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
+            __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+            int at = 32 * k;
+            c.blank |= bits(blank) << at;
+            c.digit |= bits(digit) << at;
+            c.sign |= bits(sign) << at;
+            c.point |= bits(point) << at;
+            c.exp |= bits(exp) << at;
+            c.feed |= bits(feed) << at;
+        }
+        out[b] = c;
+    }
+}
+#endif
+
+static Classifier best_classifier() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return classify_blocks_avx2;
+#endif
+    return classify_blocks;
+}
+
+static const Classifier classify_fast = best_classifier();
+
 // What a block hands to the next: the classes of its last byte, and the
 // carries of the digit runs still open.
 struct Carry {
@@ -395,15 +450,17 @@ static bool check_region(Source& s, bool list, std::int64_t& fields) {
     const char* last_feed = nullptr;
     fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
-    for (std::size_t i = 0; i < n || (i == n && !is_blank(last[-1])); i += 64) {
+    std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
+    std::array<Classes, size / 64 + 1> classes;
+    classify_fast(first, whole, classes.data());
+    if (blocks > whole) {
         char padded[64];
-        const char* p = first + i;
-        if (n - i < 64) {
-            std::memset(padded, ' ', sizeof padded);
-            std::memcpy(padded, p, n - i);
-            p = padded;
-        }
-        Classes c = classify(p);
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, first + 64 * whole, n % 64);
+        classes[whole] = classify(padded);
+    }
+    for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
+        const Classes& c = classes[b];
         std::uint64_t starts = 0, ends = 0;
         if (!check_block(c, carry, starts, ends)) {
             s.unchecked_end = last;
