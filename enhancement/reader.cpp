@@ -90,19 +90,38 @@ static long long leading_exponent(const char* first, const char* last) {
     return lead + exponent;
 }
 
+// w * 10^n + the n digits at p, eight at a time where it can; it wraps
+// beyond 19 digits. Returns the end of the digits.
+[[gnu::always_inline]] inline static const char* accumulate_digits(const char* p, const char* last, std::uint64_t& w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (last - p >= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            if (non_digits(v) != 0) break;
+            v = ((v & 0x0f0f0f0f0f0f0f0f) * 2561) >> 8;
+            v = ((v & 0x00ff00ff00ff00ff) * 6553601) >> 16;
+            v = ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
+            w = w * 100000000 + v;
+            p += 8;
+        }
+    }
+    for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
 // The value of w * 10^exponent when both are exact doubles, so that one
 // correctly rounded operation gives it; false otherwise.
-static bool exact_value(const char* first, const char* last, double& value) {
+[[gnu::always_inline]] inline static bool exact_value(const char* first, const char* last, double& value) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     std::uint64_t w = 0;
     const char* p = first;
-    for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    p = accumulate_digits(p, last, w);
     std::ptrdiff_t digits = p - first, fraction = 0;
     if (p < last && *p == '.') {
         const char* f = ++p;
-        for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+        p = accumulate_digits(p, last, w);
         fraction = p - f;
     }
     // Up to 19 digits w cannot have wrapped.
@@ -532,8 +551,36 @@ static Applied mismatch(Source& s, Op expected) {
     return a;
 }
 
+// Applies t to a record that lies whole in the region: its fields by index,
+// with nothing left to check but that each integer is a whole real's text.
+// False, with s as it was, where that does not hold.
+static bool apply_in_region(Source& s, const Template& t, std::span<double> reals,
+                            std::span<long long> integers) {
+    if (!s.region_base || s.tokens - s.token < t.fields || t.line) return false;
+    std::size_t token = s.token, real_index = 0, integer_index = 0;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        Op op = t.ops[i];
+        if (op == Op::blank) continue;
+        const char* start = s.region_base + s.token_start[token];
+        const char* end = s.region_base + s.token_end[token];
+        ++token;
+        if (op == Op::real) {
+            reals[real_index++] = real_value(start, end);
+        } else if (op == Op::integer || op == Op::skip_integer) {
+            scan_result r = scan_integer(start, end);
+            if (r.ec != scan_error::none || r.ptr != end) return false;
+            if (op == Op::integer) integers[integer_index++] = integer_value(start, end);
+        }
+    }
+    s.token = token;
+    s.cur = s.region_base + s.token_end[token - 1];
+    if (t.size > 0 && t.ops[t.size - 1] == Op::blank) skip_to_field(s);
+    return true;
+}
+
 Applied apply(Source& s, const Template& t, std::span<double> reals,
               std::span<long long> integers) {
+    if (apply_in_region(s, t, reals, integers)) return Applied{Outcome::complete};
     std::size_t taken = 0, real_index = 0, integer_index = 0;
     auto ended = [&taken] {
         Applied a;

@@ -52,6 +52,8 @@ struct Template {
     std::size_t size = 0;
     std::size_t reals = 0;    // fields stored by "%lf"
     std::size_t integers = 0; // fields stored by "%d"
+    std::size_t fields = 0;
+    bool line = false; // has "%[^\n]"
 };
 
 // Compiles a template written in the grammar above. Used in constant
@@ -61,6 +63,8 @@ constexpr Template compile(std::string_view text) {
     auto push = [&t](Op op) {
         if (t.size == t.ops.size()) throw "template too long";
         t.ops[t.size++] = op;
+        t.fields += op != Op::blank;
+        t.line = t.line || op == Op::line;
     };
     for (std::size_t i = 0; i < text.size();) {
         std::string_view rest = text.substr(i);
@@ -96,11 +100,7 @@ constexpr int field_of_stored_real(const Template& t, std::size_t k) {
     return 0;
 }
 
-constexpr int field_count(const Template& t) {
-    int fields = 0;
-    for (std::size_t i = 0; i < t.size; ++i) fields += t.ops[i] != Op::blank;
-    return fields;
-}
+constexpr int field_count(const Template& t) { return static_cast<int>(t.fields); }
 
 constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
