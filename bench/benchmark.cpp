@@ -6,12 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,7 +34,8 @@ static Measure run(const char* program, const fs::path& dir) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "benchmark: %s failed\n", program);
         std::exit(1);
@@ -132,7 +133,9 @@ int main(int argc, char** argv) {
                 static_cast<double>(plain_enhance.peak_kib) / 1024.0);
     std::printf("same N.txt: %s; same zz_abs_enh.txt: %s\n", same_count ? "yes" : "NO",
                 same_table ? "yes" : "NO");
-    if (!std::getenv("BENCHMARK_KEEP")) fs::remove_all(dir);
-    else std::printf("workload kept in %s\n", dir.c_str());
+    if (!std::getenv("BENCHMARK_KEEP"))
+        fs::remove_all(dir);
+    else
+        std::printf("workload kept in %s\n", dir.c_str());
     return same_count && same_table ? 0 : 1;
 }

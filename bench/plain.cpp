@@ -8,7 +8,8 @@ int main() {
     std::FILE* in = std::fopen("datos.txt", "r");
     std::FILE* out = std::fopen("N.txt", "w");
     int count = 0;
-    while (std::fscanf(in, "%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\n") != EOF) ++count;
+    while (std::fscanf(in, "%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\n") != EOF)
+        ++count;
     std::fprintf(out, "%d\n", count);
 }
 #else

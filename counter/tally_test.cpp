@@ -108,7 +108,7 @@ TEST(Workflow, CountsThenBuildsTheTable) {
         for (int i = 1; i <= 7; ++i) {
             std::string k = std::to_string(i);
             for (int field = 1; field <= width; ++field)
-                params += field == 3 ? "0." + k + "\t"
+                params += field == 3                      ? "0." + k + "\t"
                           : field == (width == 9 ? 7 : 8) ? k + "e-1\t"
                                                           : "9\t";
             params += "\n";

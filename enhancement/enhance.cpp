@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (n < INT32_MIN || n > INT32_MAX) {
-        report(program, std::string(count_file) + ": the count does not fit a signed 32-bit integer");
+        report(program,
+               std::string(count_file) + ": the count does not fit a signed 32-bit integer");
         return 1;
     }
 

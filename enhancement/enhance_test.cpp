@@ -85,7 +85,8 @@ TEST(Enhance, ReadsTheFirstNRecordsWhereverTheLinesEnd) {
     Folder f;
     three_cases(f);
     f.write("N.txt", "2\r\n");
-    f.write("datos.txt", "1\t2\t0.05\t4\r\n5\t6\t0.3\t8\t9 1 2 0.06 4 5 6 0.4 8 9\r\n\r\nnot read\r\n");
+    f.write("datos.txt",
+            "1\t2\t0.05\t4\r\n5\t6\t0.3\t8\t9 1 2 0.06 4 5 6 0.4 8 9\r\n\r\nnot read\r\n");
     f.write("z_Output.txt", "1\t0\t0\t2.5\t0\t0\r\n2\t0\t0\t3.0\t0\t0\r\nnot read");
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
@@ -115,8 +116,10 @@ TEST(Enhance, WritesValuesAsPrintfDoes) {
     f.write("datos.txt", "0 0 -1e-9 0 0 0 0.0000005 0 0\n"
                          "0 0 1e300 0 0 0 -0.0078125 0 0\n"
                          "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n");
-    f.write("z_Output.txt", "1 0 0 1 0 0\n2 0 0 1e300 0 0\n3 0 0 2 0 0\n4 0 0 -2 0 0\n5 0 0 0 0 0\n");
-    f.write("z_Output_pure.txt", "1 0 0 3 0 0\n2 0 0 1e-10 0 0\n3 0 0 0 0 0\n4 0 0 0 0 0\n5 0 0 0 0 0\n");
+    f.write("z_Output.txt",
+            "1 0 0 1 0 0\n2 0 0 1e300 0 0\n3 0 0 2 0 0\n4 0 0 -2 0 0\n5 0 0 0 0 0\n");
+    f.write("z_Output_pure.txt",
+            "1 0 0 3 0 0\n2 0 0 1e-10 0 0\n3 0 0 0 0 0\n4 0 0 0 0 0\n5 0 0 0 0 0\n");
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(f.output("zz_abs_enh.txt"),
@@ -169,8 +172,8 @@ TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
         std::filesystem::remove(f.path(name));
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string("enhance9: cannot open '") + name +
-                             "': No such file or directory\n");
+        EXPECT_EQ(r.err,
+                  std::string("enhance9: cannot open '") + name + "': No such file or directory\n");
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
         EXPECT_EQ(f.files(), 4u);
     }
@@ -202,9 +205,9 @@ TEST(Enhance, MissingValuesAreNanAndReported) {
                      "enhance9: z_Output.txt:3:7: expected a number, found 'abc'\n"
                      "enhance9: z_Output_pure.txt: ended after 3 of 4 rows\n");
     EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n"
-                                                 "0.060000\tnan\t1.500000\n"
-                                                 "nan\tnan\tnan\n"
-                                                 "nan\tnan\tnan\n");
+                                                   "0.060000\tnan\t1.500000\n"
+                                                   "nan\tnan\tnan\n"
+                                                   "nan\tnan\tnan\n");
 }
 
 TEST(Enhance, AWriteErrorLeavesTheOldTable) {

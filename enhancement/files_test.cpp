@@ -27,14 +27,31 @@ std::string printf_lf(double x) {
 } // namespace
 
 TEST(FormatFixed, WritesWhatPrintfWrites) {
-    const double limits = std::numeric_limits<double>::max();
-    const double cases[] = {0.0, -0.0, 1.0, -1e-9, 0.0000005, 0.0000015, 0.0000025, 0.0078125,
-                            -0.0078125, 0.5e-6, 1.0 / 3, 2.0 / 3, 123456.0000005, 9999999.9999995,
-                            9.9999999999999e12, 1e13, -1e13, 1e300, limits, -limits,
-                            std::numeric_limits<double>::denorm_min(),
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN()};
+    using limits = std::numeric_limits<double>;
+    const double cases[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1e-9,
+                            0.0000005,
+                            0.0000015,
+                            0.0000025,
+                            0.0078125,
+                            -0.0078125,
+                            0.5e-6,
+                            1.0 / 3,
+                            2.0 / 3,
+                            123456.0000005,
+                            9999999.9999995,
+                            9.9999999999999e12,
+                            1e13,
+                            -1e13,
+                            1e300,
+                            limits::max(),
+                            -limits::max(),
+                            limits::denorm_min(),
+                            limits::infinity(),
+                            -limits::infinity(),
+                            limits::quiet_NaN()};
     for (double x : cases) EXPECT_EQ(fixed(x), printf_lf(x)) << x;
 
     // Random bits of every magnitude, and values near the ties of six decimals.
@@ -42,7 +59,9 @@ TEST(FormatFixed, WritesWhatPrintfWrites) {
     for (int i = 0; i < 200000; ++i) {
         double x = std::bit_cast<double>(random());
         if (std::isnan(x)) continue;
-        if (i % 2 == 0) x = std::ldexp(static_cast<double>(random() % 100000000), -static_cast<int>(random() % 40));
+        if (i % 2 == 0)
+            x = std::ldexp(static_cast<double>(random() % 100000000),
+                           -static_cast<int>(random() % 40));
         ASSERT_EQ(fixed(x), printf_lf(x)) << std::hexfloat << x;
     }
 }

@@ -25,9 +25,9 @@ inline constexpr Template header_template = compile("%[^\n] ");
 inline constexpr Template row_template = compile("%*d\t%*lf\t%*lf\t%lf\t%*lf\t%*lf\n");
 
 struct Variant {
-    int width;                   // reals in a record of the parameter table
-    const char* enhance_name;    // the builder's program name
-    const char* tally_name;      // the counter's program name
+    int width;                // reals in a record of the parameter table
+    const char* enhance_name; // the builder's program name
+    const char* tally_name;   // the counter's program name
     const char* result_file;
     const char* pure_file;
     int header_lines;            // at the top of each result table

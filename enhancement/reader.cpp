@@ -75,9 +75,11 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
 // sign; the text has a nonzero digit.
 static long long leading_exponent(const char* first, const char* last) {
     constexpr long long clamp = 1'000'000'000'000;
-    const char* mantissa_end = std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
+    const char* mantissa_end =
+        std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
     long long lead = std::find(first, mantissa_end, '.') - first - 1;
-    for (const char* p = first; p < mantissa_end && (*p == '0' || *p == '.'); ++p) lead -= *p == '0';
+    for (const char* p = first; p < mantissa_end && (*p == '0' || *p == '.'); ++p)
+        lead -= *p == '0';
     long long exponent = 0;
     const char* p = mantissa_end;
     if (p < last) {
@@ -92,7 +94,8 @@ static long long leading_exponent(const char* first, const char* last) {
 
 // w * 10^n + the n digits at p, eight at a time where it can; it wraps
 // beyond 19 digits. Returns the end of the digits.
-[[gnu::always_inline]] inline static const char* accumulate_digits(const char* p, const char* last, std::uint64_t& w) {
+[[gnu::always_inline]] inline static const char* accumulate_digits(const char* p, const char* last,
+                                                                   std::uint64_t& w) {
     if constexpr (std::endian::native == std::endian::little) {
         while (last - p >= 8) {
             std::uint64_t v;
@@ -111,7 +114,8 @@ static long long leading_exponent(const char* first, const char* last) {
 
 // The value of w * 10^exponent when both are exact doubles, so that one
 // correctly rounded operation gives it; false otherwise.
-[[gnu::always_inline]] inline static bool exact_value(const char* first, const char* last, double& value) {
+[[gnu::always_inline]] inline static bool exact_value(const char* first, const char* last,
+                                                      double& value) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -259,8 +263,8 @@ static scan_result scan_field(Source& s, bool real) {
 static bool skip_line(Source& s) {
     bool any = false;
     for (;;) {
-        const char* feed =
-            static_cast<const char*>(std::memchr(s.cur, '\n', static_cast<std::size_t>(s.end - s.cur)));
+        const char* feed = static_cast<const char*>(
+            std::memchr(s.cur, '\n', static_cast<std::size_t>(s.end - s.cur)));
         any = any || (feed ? feed : s.end) != s.cur;
         if (feed) {
             s.cur = feed;
@@ -344,13 +348,14 @@ static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
             __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
             __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
             __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
-            __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t),
-                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+            __m256i blank =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t),
+                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
             __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')),
                                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')));
             __m256i point = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
-            __m256i exp =
-                _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e'));
+            __m256i exp = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
+                                            _mm256_set1_epi8('e'));
             __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
             int at = 32 * k;
             c.blank |= bits(blank) << at;
@@ -383,10 +388,13 @@ struct Carry {
 };
 
 // Masks of the bytes just after those of m.
-[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t carry) { return (m << 1) | carry; }
+[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t carry) {
+    return (m << 1) | carry;
+}
 
 // The bytes just after the runs of digits that begin at starts.
-[[gnu::always_inline]] inline static std::uint64_t run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
+[[gnu::always_inline]] inline static std::uint64_t
+run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     std::uint64_t sum = 0;
     bool first = __builtin_add_overflow(digits, starts, &sum);
     bool second = __builtin_add_overflow(sum, carry, &sum);
@@ -398,7 +406,8 @@ struct Carry {
 // blocks before, is one whole real of the grammar. Each rule below names a
 // way to leave the grammar; together they leave only
 //   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
-[[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k, std::uint64_t& starts, std::uint64_t& ends) {
+[[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k,
+                                                      std::uint64_t& starts, std::uint64_t& ends) {
     std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
     std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
     std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
@@ -408,15 +417,15 @@ struct Carry {
     std::uint64_t after_start_sign = after(start_sign, k.start_sign);
     std::uint64_t after_exp_sign = after(exp_sign, k.exp_sign);
     std::uint64_t bare_point = P & ~after_digit;
-    std::uint64_t bad = ~(B | D | S | P | E);                       // another character
-    bad |= S & ~(start | after_exp);                                 // a sign inside
-    bad |= after_sign & ~D & ~(P & after_start_sign);                // a sign before no digit
-    bad |= E & ~(after_digit | after_point);                         // "e" after no mantissa
-    bad |= after_exp & ~(S | D);                                     // "e" before no exponent
-    bad |= P & ~(start | after_start_sign | after_digit);            // a point after "e"
-    bad |= after(bare_point, k.bare_point) & ~D;                     // a point without digits
-    bad |= after_digit & S;                                          // a sign after digits
-    bad |= run_ends(D, D & after_point, k.fraction) & P;             // a second point
+    std::uint64_t bad = ~(B | D | S | P | E);                              // another character
+    bad |= S & ~(start | after_exp);                                       // a sign inside
+    bad |= after_sign & ~D & ~(P & after_start_sign);                      // a sign before no digit
+    bad |= E & ~(after_digit | after_point);                               // "e" after no mantissa
+    bad |= after_exp & ~(S | D);                                           // "e" before no exponent
+    bad |= P & ~(start | after_start_sign | after_digit);                  // a point after "e"
+    bad |= after(bare_point, k.bare_point) & ~D;                           // a point without digits
+    bad |= after_digit & S;                                                // a sign after digits
+    bad |= run_ends(D, D & after_point, k.fraction) & P;                   // a second point
     bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
     k.blank = B >> 63, k.digit = D >> 63, k.sign = S >> 63, k.point = P >> 63, k.exp = E >> 63;
     k.start_sign = start_sign >> 63, k.exp_sign = exp_sign >> 63;
@@ -669,9 +678,10 @@ Counted count_reals(Source& s) {
 }
 
 std::string describe(const Applied& a) {
-    std::string text = a.expected == Op::line                                  ? "expected a line of text"
-                       : a.expected == Op::integer || a.expected == Op::skip_integer ? "expected an integer"
-                                                                                   : "expected a number";
+    std::string text = a.expected == Op::line ? "expected a line of text"
+                       : a.expected == Op::integer || a.expected == Op::skip_integer
+                           ? "expected an integer"
+                           : "expected a number";
     text += ", found '";
     for (std::size_t i = 0; i < a.found_size; ++i) {
         unsigned char c = static_cast<unsigned char>(a.found[i]);

@@ -137,7 +137,7 @@ struct Source {
     const char* cur = nullptr; // unread text is [cur, end)
     const char* end = nullptr;
     bool eof = false;
-    int error = 0;           // errno of a failed read
+    int error = 0;               // errno of a failed read
     std::int64_t offset = 0;     // bytes before the buffer
     std::int64_t lines = 0;      // line feeds read, up to cur or region_base
     std::int64_t line_start = 0; // offset of the byte after the last of them

@@ -20,8 +20,13 @@ using namespace enh;
 namespace {
 
 const Template templates[] = {
-    variant(9).parameter_template, variant(10).parameter_template, variant(9).counting_template,
-    variant(10).counting_template, row_template, count_template, header_template,
+    variant(9).parameter_template,
+    variant(10).parameter_template,
+    variant(9).counting_template,
+    variant(10).counting_template,
+    row_template,
+    count_template,
+    header_template,
 };
 
 struct Step {
@@ -74,8 +79,8 @@ void check_position(std::string_view text, const Applied& a) {
     offset += static_cast<std::size_t>(a.column - 1);
     if (offset >= text.size()) std::abort();
     if (a.expected == Op::line ? text[offset] != '\n' : is_blank(text[offset])) std::abort();
-    if (text[offset] != a.found[0] || text.substr(offset, a.found_size) !=
-                                          std::string_view(a.found.data(), a.found_size))
+    if (text[offset] != a.found[0] ||
+        text.substr(offset, a.found_size) != std::string_view(a.found.data(), a.found_size))
         std::abort();
 }
 
