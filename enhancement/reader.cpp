@@ -278,6 +278,13 @@ static bool skip_line(Source& s) {
 // Byte classes of 64 bytes, a bit per byte.
 struct Classes {
     std::uint64_t blank, digit, sign, point, exp, feed;
+
+    // The classes of the bytes from at on.
+    void add(int at, std::uint64_t b, std::uint64_t d, std::uint64_t s, std::uint64_t p,
+             std::uint64_t e, std::uint64_t f) {
+        blank |= b << at, digit |= d << at, sign |= s << at;
+        point |= p << at, exp |= e << at, feed |= f << at;
+    }
 };
 
 #if defined(__SSE2__)
@@ -300,13 +307,7 @@ struct Classes {
         __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
         __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
         __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-        int at = 16 * k;
-        c.blank |= bits(blank) << at;
-        c.digit |= bits(digit) << at;
-        c.sign |= bits(sign) << at;
-        c.point |= bits(point) << at;
-        c.exp |= bits(exp) << at;
-        c.feed |= bits(feed) << at;
+        c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
     }
     return c;
 }
@@ -357,13 +358,7 @@ static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
             __m256i exp = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
                                             _mm256_set1_epi8('e'));
             __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
-            int at = 32 * k;
-            c.blank |= bits(blank) << at;
-            c.digit |= bits(digit) << at;
-            c.sign |= bits(sign) << at;
-            c.point |= bits(point) << at;
-            c.exp |= bits(exp) << at;
-            c.feed |= bits(feed) << at;
+            c.add(32 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
         }
         out[b] = c;
     }
