@@ -121,12 +121,22 @@ char* format_fixed(char* first, double value) {
         millionths = static_cast<std::uint64_t>(product >> shift);
         millionths += rest > half || (rest == half && (millionths & 1));
     }
+    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
     char* p = first;
     if (bits >> 63) *p++ = '-';
-    p = std::to_chars(p, p + 20, millionths / 1000000).ptr;
+    std::uint64_t whole = millionths / 1000000;
+    if (whole < 10)
+        *p++ = static_cast<char>('0' + whole);
+    else
+        p = std::to_chars(p, p + 20, whole).ptr;
     *p++ = '.';
-    std::uint64_t fraction = millionths % 1000000;
-    for (int i = 6; i-- > 0; fraction /= 10) p[i] = static_cast<char>('0' + fraction % 10);
+    auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
+    std::memcpy(p, pairs + 2 * (fraction / 10000), 2);
+    std::memcpy(p + 2, pairs + 2 * (fraction / 100 % 100), 2);
+    std::memcpy(p + 4, pairs + 2 * (fraction % 100), 2);
     return p + 6;
 }
 
