@@ -71,7 +71,7 @@ bool create_output(Output& out, const char* program, const char* name) {
         if (!out.file && errno != EEXIST) break;
     }
     if (!out.file) {
-        report(program, "cannot create a file beside " + quoted(name, std::strerror(errno)));
+        report(program, "cannot write " + quoted(name, std::strerror(errno)));
         return false;
     }
     out.buffer.resize(output_block + row_room);
