@@ -419,7 +419,6 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     bad |= after_exp & ~(S | D);                                           // "e" before no exponent
     bad |= P & ~(start | after_start_sign | after_digit);                  // a point after "e"
     bad |= after(bare_point, k.bare_point) & ~D;                           // a point without digits
-    bad |= after_digit & S;                                                // a sign after digits
     bad |= run_ends(D, D & after_point, k.fraction) & P;                   // a second point
     bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
     k.blank = B >> 63, k.digit = D >> 63, k.sign = S >> 63, k.point = P >> 63, k.exp = E >> 63;

@@ -263,3 +263,70 @@ TEST(Reader, RealsAreCorrectlyRounded) {
         EXPECT_TRUE(same(v, std::strtod(text.c_str(), nullptr))) << text;
     }
 }
+
+// Reading by checked regions gives what reading field by field gives, and
+// counting the reals what applying a template of them gives.
+void expect_regions_read_as_fields(const std::string& text) {
+    const Template& t = variant(9).parameter_template;
+    auto read = [&](bool regions) {
+        Source s = memory_source(text);
+        s.regions = regions;
+        std::vector<double> values;
+        for (;;) {
+            double v[2] = {untouched, untouched};
+            Applied a = apply(s, t, v);
+            values.insert(values.end(), v, v + 2);
+            if (a.outcome != Outcome::complete) return std::pair{values, a};
+        }
+    };
+    auto [by_region, a] = read(true);
+    auto [by_field, b] = read(false);
+    ASSERT_EQ(by_region.size(), by_field.size());
+    for (std::size_t i = 0; i < by_field.size(); ++i) ASSERT_TRUE(same(by_region[i], by_field[i]));
+    EXPECT_EQ(a.outcome, b.outcome);
+    EXPECT_EQ(a.line, b.line);
+    EXPECT_EQ(a.column, b.column);
+    EXPECT_EQ(describe(a), describe(b));
+
+    Source one_by_one = memory_source(text);
+    one_by_one.regions = false;
+    std::int64_t fields = 0;
+    Applied last;
+    while ((last = apply(one_by_one, compile("%*lf"), {})).outcome == Outcome::complete) ++fields;
+    Source s = memory_source(text);
+    Counted counted = count_reals(s);
+    EXPECT_EQ(counted.fields, fields);
+    EXPECT_EQ(counted.applied.outcome, last.outcome);
+    EXPECT_EQ(counted.applied.line, last.line);
+    EXPECT_EQ(counted.applied.column, last.column);
+}
+
+TEST(Reader, RegionsReadAsFieldByField) {
+    const char* tokens[] = {"3.17496", "0.0206017", "-2.5081234567e-01", "+4", "5.", "-.5", "1E5",
+                            "7e+3",
+                            // Each of these is two fields.
+                            "1-2", "1.2.3", "3e5.5", "1+2", "0.1e-1-3", "5+.5", "2.e3.4", "1.-5"};
+    const char* blanks[] = {" ", "\t", "\n", "\r\n", "  \n\n\t"};
+    std::mt19937 random(99);
+    auto some = [&](int n, std::size_t kinds) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            text += tokens[random() % kinds];
+            text += blanks[random() % std::size(blanks)];
+        }
+        return text;
+    };
+    // Whole reals, where regions pass the check, with a few that split.
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += some(1500, 8) + some(3, std::size(tokens));
+    expect_regions_read_as_fields(text);
+    // Texts that are no real, each failing a rule of the check, inside a
+    // region; and at the very end of input.
+    std::string reals = some(3000, 8);
+    for (const char* bad : {"-", "+.", ".", "e5", "-e5", "5e", "1e+", "1e+x", "1..2", ".e1", "1.e.",
+                            "1ee5", "1e-.5", "1e+-5", "--5", "5x", "1,5", "\x80"}) {
+        SCOPED_TRACE(bad);
+        expect_regions_read_as_fields(reals + bad + " 1 2 3\n" + reals);
+        expect_regions_read_as_fields(reals + bad);
+    }
+}
