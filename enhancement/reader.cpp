@@ -71,25 +71,28 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
     return {q, q == p ? scan_error::invalid : scan_error::none};
 }
 
+// The exponent of a real text whose mantissa ends at p, clamped well inside
+// the range of long long; 0 without one.
+static long long exponent_value(const char* p, const char* last) {
+    constexpr long long clamp = 1'000'000'000'000;
+    if (p == last) return 0;
+    ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    long long exponent = 0;
+    for (; p < last; ++p) exponent = std::min(clamp, exponent * 10 + (*p - '0'));
+    return negative ? -exponent : exponent;
+}
+
 // Decimal exponent of the leading nonzero digit of a real text without its
 // sign; the text has a nonzero digit.
 static long long leading_exponent(const char* first, const char* last) {
-    constexpr long long clamp = 1'000'000'000'000;
     const char* mantissa_end =
         std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
     long long lead = std::find(first, mantissa_end, '.') - first - 1;
     for (const char* p = first; p < mantissa_end && (*p == '0' || *p == '.'); ++p)
         lead -= *p == '0';
-    long long exponent = 0;
-    const char* p = mantissa_end;
-    if (p < last) {
-        ++p;
-        bool negative = *p == '-';
-        if (*p == '+' || *p == '-') ++p;
-        for (; p < last; ++p) exponent = std::min(clamp, exponent * 10 + (*p - '0'));
-        if (negative) exponent = -exponent;
-    }
-    return lead + exponent;
+    return lead + exponent_value(mantissa_end, last);
 }
 
 // w * 10^n + the n digits at p, eight at a time where it can; it wraps
@@ -130,18 +133,7 @@ static long long leading_exponent(const char* first, const char* last) {
     }
     // Up to 19 digits w cannot have wrapped.
     if (digits + fraction > 19 || w > std::uint64_t{1} << 53) return false;
-    int exponent = -static_cast<int>(fraction);
-    if (p < last) {
-        ++p;
-        bool negative = *p == '-';
-        if (*p == '+' || *p == '-') ++p;
-        int e = 0;
-        for (; p < last; ++p) {
-            if (e > 1000) return false;
-            e = e * 10 + (*p - '0');
-        }
-        exponent += negative ? -e : e;
-    }
+    long long exponent = exponent_value(p, last) - fraction;
     if (exponent < -22 || exponent > 22) return w == 0 && (value = 0.0, true);
     double x = static_cast<double>(w);
     value = exponent < 0 ? x / powers[-exponent] : x * powers[exponent];
