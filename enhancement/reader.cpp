@@ -440,11 +440,11 @@ static void offsets(std::uint64_t m, std::size_t at, std::uint16_t* list, std::s
 }
 
 // Checks the text at s.cur, where a field starts, as a region of whole reals
-// ending in whitespace; false where it is not one. Counts the reals, and
-// lists where they begin and end if list is set.
-static bool check_region(Source& s, bool list, std::int64_t& fields) {
+// ending in whitespace. Returns how many reals it holds, or -1 where it is
+// not one; lists where they begin and end if list is set.
+static std::int64_t check_region(Source& s, bool list) {
     constexpr std::size_t size = Source::region_size;
-    if (!s.regions || s.cur < s.unchecked_end) return false;
+    if (!s.regions || s.cur < s.unchecked_end) return -1;
     if (static_cast<std::size_t>(s.end - s.cur) < size) fill(s);
     const char* first = s.cur;
     std::size_t available = static_cast<std::size_t>(s.end - first);
@@ -454,7 +454,7 @@ static bool check_region(Source& s, bool list, std::int64_t& fields) {
         while (last > first && !is_blank(last[-1])) --last;
         if (last == first) {
             s.unchecked_end = first + std::min(available, size);
-            return false;
+            return -1;
         }
     }
     std::size_t n = static_cast<std::size_t>(last - first);
@@ -462,7 +462,7 @@ static bool check_region(Source& s, bool list, std::int64_t& fields) {
     std::size_t starts_listed = 0, ends_listed = 0;
     std::int64_t feeds = 0;
     const char* last_feed = nullptr;
-    fields = 0;
+    std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
     std::array<Classes, size / 64 + 1> classes;
@@ -478,7 +478,7 @@ static bool check_region(Source& s, bool list, std::int64_t& fields) {
         std::uint64_t starts = 0, ends = 0;
         if (!check_block(c, carry, starts, ends)) {
             s.unchecked_end = last;
-            return false;
+            return -1;
         }
         if (list) {
             offsets(starts, i, s.token_start.data(), starts_listed);
@@ -498,7 +498,7 @@ static bool check_region(Source& s, bool list, std::int64_t& fields) {
     s.tokens = starts_listed;
     s.region_feeds = feeds;
     s.region_last_feed = last_feed;
-    return true;
+    return fields;
 }
 
 // Leaves the region at p, counting the line feeds before p.
@@ -597,8 +597,7 @@ Applied apply(Source& s, const Template& t, std::span<double> reals,
         }
         if (!skip_to_field(s)) return ended();
         bool real = op == Op::real || op == Op::skip_real;
-        std::int64_t fields = 0;
-        if (s.region_base || check_region(s, true, fields)) {
+        if (s.region_base || check_region(s, true) >= 0) {
             const char* start = s.region_base + s.token_start[s.token];
             const char* end = s.region_base + s.token_end[s.token];
             if (real) {
@@ -648,8 +647,7 @@ Counted count_reals(Source& s) {
             leave_region(s, s.region_end);
             continue;
         }
-        std::int64_t fields = 0;
-        if (check_region(s, false, fields)) {
+        if (std::int64_t fields = check_region(s, false); fields >= 0) {
             c.fields += fields;
             leave_region(s, s.region_end);
             continue;
