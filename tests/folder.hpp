@@ -44,12 +44,7 @@ class Folder {
         std::ofstream f(path(name), std::ios::binary);
         f << text;
     }
-    std::string read(const std::string& name) const {
-        std::ifstream f(path(name), std::ios::binary);
-        std::ostringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string read(const std::string& name) const { return slurp(path(name)); }
     // A file that a program wrote, with its line ends checked: CR LF on
     // Windows, LF elsewhere. Returned with LF line ends.
     std::string output(const std::string& name) const { return lines(read(name)); }
@@ -81,13 +76,14 @@ class Folder {
         int raw = std::system(command.c_str());
         int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 #endif
-        auto slurp = [](const std::string& p) {
-            std::ifstream f(p, std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            return s.str();
-        };
         return {status, lines(slurp(out)), lines(slurp(err))};
+    }
+
+    static std::string slurp(const std::filesystem::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
     }
 
     static std::string lines(const std::string& text) {
