@@ -1,7 +1,8 @@
 // Micro-benchmarks of the reader's fields and of the fixed-point output.
-#include "files.hpp"
+#include "fixed.hpp"
 #include "formats.hpp"
-#include "reader.hpp"
+#include "numbers.hpp"
+#include "record.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -69,13 +70,13 @@ void apply_record(benchmark::State& state, bool regions) {
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) text += list[i] + (i % 9 == 8 ? "\n" : "\t");
     const enh::Template& t = enh::variant(9).parameter_template;
-    enh::Source s = enh::memory_source(text);
+    enh::Reader s = enh::memory_reader(text);
     s.regions = regions;
     double v[2];
     for (auto _ : state) {
         if (enh::apply(s, t, v).outcome != enh::Outcome::complete) {
             state.PauseTiming();
-            s = enh::memory_source(text);
+            s = enh::memory_reader(text);
             s.regions = regions;
             state.ResumeTiming();
         }

@@ -1,7 +1,9 @@
 // tally9, tally10: count the records of the parameter table and write the
 // count file.
-#include "files.hpp"
 #include "formats.hpp"
+#include "output.hpp"
+#include "program.hpp"
+#include "record.hpp"
 
 #include <cstdint>
 
@@ -40,17 +42,17 @@ int main(int argc, char** argv) {
     // Applying the counting template until it reports end of input reads
     // the reals one after another; each application completes W of them, or
     // the last fewer.
-    Source s = file_source(parameter);
-    Counted counted = count_reals(s);
-    if (s.error != 0) {
-        report(program, unreadable(parameter_file, s.error));
+    constexpr int width = field_count(v.counting_template);
+    Reader s = file_reader(parameter);
+    Counted counted = count_reals(s, width);
+    if (s.in.error != 0) {
+        report(program, unreadable(parameter_file, s.in.error));
         return 1;
     }
     if (counted.applied.outcome == Outcome::mismatch) {
         report(program, located(parameter_file, counted.applied));
         return 1;
     }
-    constexpr int width = field_count(v.counting_template);
     long long count = (counted.fields + width - 1) / width;
     if (count > INT32_MAX) {
         report(program,

@@ -1,7 +1,9 @@
 // enhance9, enhance10: divide each case's result by its pure result and write
 // the enhancement table.
-#include "files.hpp"
 #include "formats.hpp"
+#include "output.hpp"
+#include "program.hpp"
+#include "record.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -49,24 +51,24 @@ static constexpr std::string_view help =
 
 // An input read in step with the others. After its first problem it gives no
 // more values: the rows after it would otherwise take values meant for others.
-struct Input {
+struct Table {
     const char* name;
     const char* unit;
-    Source source;
+    Reader reader;
     bool stopped = false;
 };
 
 // Reads the next record into values, leaving NaN in those it lacks; false if
 // it lacks any.
-static bool next(Input& in, const Template& t, std::span<double> values, long long row,
+static bool next(Table& in, const Template& t, std::span<double> values, long long row,
                  long long rows) {
     for (double& x : values) x = missing;
     if (in.stopped) return false;
-    Applied a = apply(in.source, t, values);
+    Applied a = apply(in.reader, t, values);
     if (a.outcome == Outcome::complete) return true;
     in.stopped = true;
-    if (in.source.error != 0) {
-        report(program, unreadable(in.name, in.source.error));
+    if (in.reader.in.error != 0) {
+        report(program, unreadable(in.name, in.reader.in.error));
     } else if (a.outcome == Outcome::mismatch) {
         report(program, located(in.name, a));
     } else {
@@ -85,19 +87,19 @@ int main(int argc, char** argv) {
     std::FILE* parameter = open_input(program, parameter_file);
     if (!pure_file || !result_file || !count || !parameter) return 1;
 
-    Input pure{v.pure_file, "rows", file_source(pure_file)};
-    Input result{v.result_file, "rows", file_source(result_file)};
-    Input params{parameter_file, "records", file_source(parameter)};
+    Table pure{v.pure_file, "rows", file_reader(pure_file)};
+    Table result{v.result_file, "rows", file_reader(result_file)};
+    Table params{parameter_file, "records", file_reader(parameter)};
     for (int h = 0; h < v.header_lines; ++h) {
-        apply(pure.source, header_template, {});
-        apply(result.source, header_template, {});
+        apply(pure.reader, header_template, {});
+        apply(result.reader, header_template, {});
     }
 
-    Input counts{count_file, "", file_source(count, 4096)};
+    Table counts{count_file, "", file_reader(count, 4096)};
     long long n = 0;
-    apply(counts.source, count_template, {}, {&n, 1});
-    if (counts.source.error != 0) {
-        report(program, unreadable(count_file, counts.source.error));
+    apply(counts.reader, count_template, {}, {&n, 1});
+    if (counts.reader.in.error != 0) {
+        report(program, unreadable(count_file, counts.reader.in.error));
         return 1;
     }
     if (n < INT32_MIN || n > INT32_MAX) {

@@ -2,7 +2,7 @@
 // width.
 #pragma once
 
-#include "reader.hpp"
+#include "templates.hpp"
 
 #include <string_view>
 

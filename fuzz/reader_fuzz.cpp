@@ -5,7 +5,8 @@
 // - every real the rules accept has the bits that strtod gives its text, and
 //   every integer the value that strtoll gives it, clamped.
 #include "formats.hpp"
-#include "reader.hpp"
+#include "numbers.hpp"
+#include "record.hpp"
 
 #include <bit>
 #include <cerrno>
@@ -38,7 +39,7 @@ struct Step {
 std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk,
                            bool regions) {
     std::vector<Step> steps;
-    Source s = memory_source(text, chunk);
+    Reader s = memory_reader(text, chunk);
     s.regions = regions;
     // Each application but the last takes at least one byte.
     for (std::size_t i = 0; i <= text.size() + 1; ++i) {
@@ -55,7 +56,7 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
     if (a.size() != b.size()) std::abort();
     for (std::size_t i = 0; i < a.size(); ++i) {
         const Applied &x = a[i].applied, &y = b[i].applied;
-        if (x.outcome != y.outcome || x.line != y.line || x.column != y.column ||
+        if (x.outcome != y.outcome || x.at.line != y.at.line || x.at.column != y.at.column ||
             x.found_size != y.found_size || x.found_more != y.found_more ||
             std::memcmp(x.found.data(), y.found.data(), x.found_size) != 0 ||
             a[i].integer != b[i].integer)
@@ -70,13 +71,13 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
 void check_position(std::string_view text, const Applied& a) {
     if (a.outcome != Outcome::mismatch) return;
     std::size_t offset = 0;
-    for (std::int64_t line = 1; line < a.line; ++line) {
+    for (std::int64_t line = 1; line < a.at.line; ++line) {
         std::size_t feed = text.find('\n', offset);
         if (feed == std::string_view::npos) std::abort();
         offset = feed + 1;
     }
-    if (a.column < 1) std::abort();
-    offset += static_cast<std::size_t>(a.column - 1);
+    if (a.at.column < 1) std::abort();
+    offset += static_cast<std::size_t>(a.at.column - 1);
     if (offset >= text.size()) std::abort();
     if (a.expected == Op::line ? text[offset] != '\n' : is_blank(text[offset])) std::abort();
     if (text[offset] != a.found[0] ||
@@ -121,19 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Step> plain = read_all(text, t, std::size_t{1} << 18, false);
     check_same(small, large);
     check_same(plain, large);
-    for (const Step& s : large) check_position(text, s.applied);
+    // Positions count from after a byte order mark.
+    std::string_view body = text.starts_with("\xef\xbb\xbf") ? text.substr(3) : text;
+    for (const Step& s : large) check_position(body, s.applied);
     // Counting reals: as many records as the counting template completes.
     if (t.reals == 0 && t.integers == 0 && field_count(t) >= 9) {
         for (std::size_t c : {chunk, std::size_t{1} << 18}) {
-            Source s = memory_source(text, c);
-            Counted counted = count_reals(s);
+            Reader s = memory_reader(text, c);
+            Counted counted = count_reals(s, field_count(t));
             std::size_t width = static_cast<std::size_t>(field_count(t));
             const Applied& last = large.back().applied;
             std::size_t records = large.size() - 1 + (last.outcome == Outcome::cut_short);
             if (last.outcome == Outcome::mismatch) {
                 // Stopped at the same text, after the fields of the records before.
                 if (counted.applied.outcome != Outcome::mismatch ||
-                    counted.applied.line != last.line || counted.applied.column != last.column ||
+                    counted.applied.at.line != last.at.line ||
+                    counted.applied.at.column != last.at.column ||
                     static_cast<std::size_t>(counted.fields) / width != records)
                     std::abort();
             } else if (counted.applied.outcome != Outcome::end ||

@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "fixed.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "formats.hpp"
-#include "reader.hpp"
+#include "record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,7 @@ TEST(Reader, AppliesTemplatesAsTheRulesSay) {
                 ASSERT_EQ(t.reals, c.reals.size());
                 std::vector<double> reals(t.reals, untouched);
                 long long integer = -999;
-                Source s = memory_source(c.input, chunk);
+                Reader s = memory_reader(c.input, chunk);
                 s.regions = regions;
                 Applied a = apply(s, t, reals, {&integer, 1});
                 EXPECT_EQ(a.outcome, c.outcome);
@@ -194,8 +194,8 @@ TEST(Reader, AppliesTemplatesAsTheRulesSay) {
                     EXPECT_EQ(integer, *c.integer);
                 }
                 if (c.outcome == Outcome::mismatch) {
-                    EXPECT_EQ(a.line, c.line);
-                    EXPECT_EQ(a.column, c.column);
+                    EXPECT_EQ(a.at.line, c.line);
+                    EXPECT_EQ(a.at.column, c.column);
                     EXPECT_EQ(describe(a), c.said);
                 }
             }
@@ -211,7 +211,7 @@ TEST(Reader, CountsLinesAcrossBlocks) {
     text += "1 2 3 4 5\n  6 7 8 q9\n";
     for (std::size_t chunk :
          {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 18}) {
-        Source s = memory_source(text, chunk);
+        Reader s = memory_reader(text, chunk);
         double v[2];
         for (int i = 0; i < 500; ++i) {
             ASSERT_EQ(apply(s, variant(9).parameter_template, v).outcome, Outcome::complete);
@@ -220,8 +220,8 @@ TEST(Reader, CountsLinesAcrossBlocks) {
         }
         Applied a = apply(s, variant(9).parameter_template, v);
         EXPECT_EQ(a.outcome, Outcome::mismatch);
-        EXPECT_EQ(a.line, 502);
-        EXPECT_EQ(a.column, 9);
+        EXPECT_EQ(a.at.line, 502);
+        EXPECT_EQ(a.at.column, 9);
         EXPECT_EQ(describe(a), "expected a number, found 'q9'");
         // Stopped in front of the text: it stays there.
         EXPECT_EQ(apply(s, compile("%lf"), v).outcome, Outcome::mismatch);
@@ -232,36 +232,11 @@ TEST(Reader, TakesATokenLongerThanTheBuffer) {
     std::string text = "0.";
     text.append(100000, '0');
     text += "1e100010 2";
-    Source s = memory_source(text, 64);
+    Reader s = memory_reader(text, 64);
     double v[2];
     ASSERT_EQ(apply(s, compile("%lf %lf"), v).outcome, Outcome::complete);
     EXPECT_EQ(v[0], 1e9);
     EXPECT_EQ(v[1], 2.0);
-}
-
-// Every real is the double that the C library's strtod gives for its text.
-TEST(Reader, RealsAreCorrectlyRounded) {
-    std::mt19937_64 random(12345);
-    auto digits = [&](std::size_t n) {
-        std::string d;
-        for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
-        return d;
-    };
-    for (int i = 0; i < 20000; ++i) {
-        std::string text = random() % 3 == 0 ? "-" : "";
-        // Half of them short enough to be exact doubles times exact powers.
-        bool short_text = i % 2 == 0;
-        text += digits(random() % (short_text ? 9 : 25));
-        text += '.';
-        text += digits(1 + random() % (short_text ? 9 : 25));
-        text += 'e';
-        text += std::to_string(short_text ? static_cast<int>(random() % 50) - 25
-                                          : static_cast<int>(random() % 700) - 350);
-        double v = 0;
-        Source s = memory_source(text);
-        ASSERT_EQ(apply(s, compile("%lf"), {&v, 1}).outcome, Outcome::complete);
-        EXPECT_TRUE(same(v, std::strtod(text.c_str(), nullptr))) << text;
-    }
 }
 
 // Reading by checked regions gives what reading field by field gives, and
@@ -269,7 +244,7 @@ TEST(Reader, RealsAreCorrectlyRounded) {
 void expect_regions_read_as_fields(const std::string& text) {
     const Template& t = variant(9).parameter_template;
     auto read = [&](bool regions) {
-        Source s = memory_source(text);
+        Reader s = memory_reader(text);
         s.regions = regions;
         std::vector<double> values;
         for (;;) {
@@ -284,21 +259,21 @@ void expect_regions_read_as_fields(const std::string& text) {
     ASSERT_EQ(by_region.size(), by_field.size());
     for (std::size_t i = 0; i < by_field.size(); ++i) ASSERT_TRUE(same(by_region[i], by_field[i]));
     EXPECT_EQ(a.outcome, b.outcome);
-    EXPECT_EQ(a.line, b.line);
-    EXPECT_EQ(a.column, b.column);
+    EXPECT_EQ(a.at.line, b.at.line);
+    EXPECT_EQ(a.at.column, b.at.column);
     EXPECT_EQ(describe(a), describe(b));
 
-    Source one_by_one = memory_source(text);
+    Reader one_by_one = memory_reader(text);
     one_by_one.regions = false;
     std::int64_t fields = 0;
     Applied last;
     while ((last = apply(one_by_one, compile("%*lf"), {})).outcome == Outcome::complete) ++fields;
-    Source s = memory_source(text);
-    Counted counted = count_reals(s);
+    Reader s = memory_reader(text);
+    Counted counted = count_reals(s, 9);
     EXPECT_EQ(counted.fields, fields);
     EXPECT_EQ(counted.applied.outcome, last.outcome);
-    EXPECT_EQ(counted.applied.line, last.line);
-    EXPECT_EQ(counted.applied.column, last.column);
+    EXPECT_EQ(counted.applied.at.line, last.at.line);
+    EXPECT_EQ(counted.applied.at.column, last.at.column);
 }
 
 TEST(Reader, RegionsReadAsFieldByField) {

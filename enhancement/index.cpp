@@ -1,0 +1,236 @@
+#include "index.hpp"
+
+#include "numbers.hpp"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace enh {
+
+// Byte classes of 64 bytes, a bit per byte.
+struct Classes {
+    std::uint64_t blank, digit, sign, point, exp, feed;
+
+    // The classes of the bytes from at on.
+    void add(int at, std::uint64_t b, std::uint64_t d, std::uint64_t s, std::uint64_t p,
+             std::uint64_t e, std::uint64_t f) {
+        blank |= b << at, digit |= d << at, sign |= s << at;
+        point |= p << at, exp |= e << at, feed |= f << at;
+    }
+};
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline static std::uint64_t bits(__m128i m) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+
+[[gnu::always_inline]] inline static Classes classify(const char* p) {
+    Classes c{};
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // Unsigned x <= n as min(x, n) == x.
+        __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+        __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+        __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+        __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+        __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
+    }
+    return c;
+}
+#else
+[[gnu::always_inline]] inline static Classes classify(const char* p) {
+    Classes c{};
+    for (int i = 0; i < 64; ++i) {
+        char ch = p[i];
+        std::uint64_t bit = std::uint64_t{1} << i;
+        if (is_blank(ch)) c.blank |= bit;
+        if (is_digit(ch)) c.digit |= bit;
+        if (ch == '+' || ch == '-') c.sign |= bit;
+        if (ch == '.') c.point |= bit;
+        if (ch == 'e' || ch == 'E') c.exp |= bit;
+        if (ch == '\n') c.feed |= bit;
+    }
+    return c;
+}
+#endif
+
+// Classifies whole blocks, with the widest vectors the processor has.
+using Classifier = void (*)(const char* p, std::size_t blocks, Classes* out);
+
+static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b) out[b] = classify(p + 64 * b);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] static std::uint64_t bits(__m256i m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+
+[[gnu::target("avx2")]] static void classify_blocks_avx2(const char* p, std::size_t blocks,
+                                                         Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        Classes c{};
+        for (int k = 0; k < 2; ++k) {
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * b + 32 * k));
+            __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+            __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
+            __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
+            __m256i blank =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t),
+                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+            __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')),
+                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')));
+            __m256i point = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+            __m256i exp = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
+                                            _mm256_set1_epi8('e'));
+            __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+            c.add(32 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
+        }
+        out[b] = c;
+    }
+}
+#endif
+
+static Classifier best_classifier() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return classify_blocks_avx2;
+#endif
+    return classify_blocks;
+}
+
+static const Classifier classify_fast = best_classifier();
+
+// What a block hands to the next: the classes of its last byte, and the
+// carries of the digit runs still open.
+struct Carry {
+    std::uint64_t blank = 1, digit = 0, sign = 0, point = 0, exp = 0;
+    std::uint64_t start_sign = 0, exp_sign = 0, bare_point = 0, fraction = 0, exponent = 0;
+};
+
+// Masks of the bytes just after those of m.
+[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t carry) {
+    return (m << 1) | carry;
+}
+
+// The bytes just after the runs of digits that begin at starts.
+[[gnu::always_inline]] inline static std::uint64_t
+run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
+    std::uint64_t sum = 0;
+    bool first = __builtin_add_overflow(digits, starts, &sum);
+    bool second = __builtin_add_overflow(sum, carry, &sum);
+    carry = first || second;
+    return sum & ~digits;
+}
+
+// True if every text between whitespace in the block, carried on from the
+// blocks before, is one whole real of the grammar. Each rule below names a
+// way to leave the grammar; together they leave only
+//   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
+[[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k,
+                                                      std::uint64_t& starts, std::uint64_t& ends) {
+    std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
+    std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
+    std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
+    std::uint64_t after_exp = after(E, k.exp);
+    std::uint64_t start = ~B & after_blank;
+    std::uint64_t start_sign = S & start, exp_sign = S & after_exp;
+    std::uint64_t after_start_sign = after(start_sign, k.start_sign);
+    std::uint64_t after_exp_sign = after(exp_sign, k.exp_sign);
+    std::uint64_t bare_point = P & ~after_digit;
+    std::uint64_t bad = ~(B | D | S | P | E);                              // another character
+    bad |= S & ~(start | after_exp);                                       // a sign inside
+    bad |= after_sign & ~D & ~(P & after_start_sign);                      // a sign before no digit
+    bad |= E & ~(after_digit | after_point);                               // "e" after no mantissa
+    bad |= after_exp & ~(S | D);                                           // "e" before no exponent
+    bad |= P & ~(start | after_start_sign | after_digit);                  // a point after "e"
+    bad |= after(bare_point, k.bare_point) & ~D;                           // a point without digits
+    bad |= run_ends(D, D & after_point, k.fraction) & P;                   // a second point
+    bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
+    k.blank = B >> 63, k.digit = D >> 63, k.sign = S >> 63, k.point = P >> 63, k.exp = E >> 63;
+    k.start_sign = start_sign >> 63, k.exp_sign = exp_sign >> 63;
+    k.bare_point = bare_point >> 63;
+    starts = start;
+    ends = B & ~after_blank;
+    return bad == 0;
+}
+
+// Adds the offsets of the set bits of m, plus at, to list.
+static void offsets(std::uint64_t m, std::size_t at, std::uint16_t* list, std::size_t& n) {
+    for (; m != 0; m &= m - 1)
+        list[n++] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
+}
+
+std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
+    std::size_t n = static_cast<std::size_t>(last - first);
+    Carry carry;
+    std::size_t starts_listed = 0, ends_listed = 0;
+    std::int64_t feeds = 0;
+    const char* last_feed = nullptr;
+    std::int64_t fields = 0;
+    // Past the end, blanks: a real at the end of input ends there.
+    std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
+    std::array<Classes, Region::blocks> classes;
+    classify_fast(first, whole, classes.data());
+    if (blocks > whole) {
+        char padded[64];
+        std::memset(padded, ' ', sizeof padded);
+        std::memcpy(padded, first + 64 * whole, n % 64);
+        classes[whole] = classify(padded);
+    }
+    for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
+        const Classes& c = classes[b];
+        std::uint64_t starts = 0, ends = 0;
+        if (!check_block(c, carry, starts, ends)) return -1;
+        if (list) {
+            offsets(starts, i, r.start.data(), starts_listed);
+            offsets(ends, i, r.stop.data(), ends_listed);
+        } else {
+            r.start_mask[b] = starts;
+            fields += count_ones(starts);
+        }
+        r.feed_mask[b] = c.feed;
+        r.feeds_before[b] = feeds;
+        r.after_feed_before[b] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
+        if (c.feed != 0) {
+            feeds += count_ones(c.feed);
+            last_feed = first + i + 63 - std::countl_zero(c.feed);
+        }
+    }
+    if (list) fields = static_cast<std::int64_t>(starts_listed);
+    r.feed_mask[blocks] = 0;
+    r.feeds_before[blocks] = feeds;
+    r.after_feed_before[blocks] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
+    r.block_count = blocks;
+    r.base = first;
+    r.end = last;
+    r.tokens = list ? starts_listed : static_cast<std::size_t>(fields);
+    r.feeds = feeds;
+    r.last_feed = last_feed;
+    return fields;
+}
+
+Feeds feeds_before(const Region& r, const char* p) {
+    std::size_t at = static_cast<std::size_t>(p - r.base), b = at / 64;
+    std::uint64_t below = at % 64 == 0 ? 0 : r.feed_mask[b] & (~std::uint64_t{0} >> (64 - at % 64));
+    if (below != 0)
+        return {r.feeds_before[b] + count_ones(below),
+                r.base + 64 * b + 64 - std::countl_zero(below)};
+    std::int32_t after = r.after_feed_before[b];
+    return {r.feeds_before[b], after < 0 ? nullptr : r.base + after};
+}
+
+} // namespace enh

@@ -1,0 +1,61 @@
+// The index of whole reals: a stretch of text is checked 64 bytes at a time
+// against the real grammar, and where every text between whitespace in it is
+// one whole real, the index lists where each begins and ends and where its
+// line feeds fall. The bytes are classified with SSE2, or with AVX2 where the
+// processor has it, chosen when the program starts.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+namespace enh {
+
+// std::popcount is a library call where the target lacks an instruction.
+[[gnu::always_inline]] inline std::int64_t count_ones(std::uint64_t x) {
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
+    return std::popcount(x);
+#else
+    x -= (x >> 1) & 0x5555555555555555;
+    x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<std::int64_t>((x * 0x0101010101010101) >> 56);
+#endif
+}
+
+struct Region {
+    static constexpr std::size_t size = 4096;
+    static constexpr std::size_t blocks = size / 64 + 2; // and one past the end
+    const char* base = nullptr;                          // the text indexed is [base, end)
+    const char* end = nullptr;
+    std::size_t tokens = 0; // reals listed
+    std::array<std::uint16_t, size / 2 + 1> start{};
+    std::array<std::uint16_t, size / 2 + 1> stop{};
+    std::int64_t feeds = 0;          // line feeds in the region
+    const char* last_feed = nullptr; // the last of them, or null
+    // Per 64 bytes, from base: the line feeds, how many come before, and
+    // the byte after the last of those (-1: none).
+    std::array<std::uint64_t, blocks> feed_mask{};
+    std::array<std::int64_t, blocks> feeds_before{};
+    std::array<std::int32_t, blocks> after_feed_before{};
+    // Without a list: per 64 bytes, where the reals begin.
+    std::array<std::uint64_t, blocks> start_mask{};
+    std::size_t block_count = 0;
+};
+
+// Checks [first, last), at most Region::size bytes that begin with a real and
+// end with whitespace or at the end of the input. Returns how many reals it
+// holds, or -1 where any text in it is not one whole real. With list set, r
+// lists where they begin and end; without, it has a mask of where they begin.
+std::int64_t index_region(const char* first, const char* last, Region& r, bool list);
+
+// The line feeds of r before p, and the byte after the last of them (null if
+// none).
+struct Feeds {
+    std::int64_t count;
+    const char* after_last;
+};
+Feeds feeds_before(const Region& r, const char* p);
+
+} // namespace enh

@@ -1,0 +1,106 @@
+#include "input.hpp"
+
+#include "numbers.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace enh {
+
+Input file_input(std::FILE* file, std::size_t block) {
+    Input in;
+    in.file = file;
+    in.buffer.resize(block);
+    in.cur = in.end = in.buffer.data();
+    return in;
+}
+
+Input memory_input(std::string_view text, std::size_t chunk) {
+    Input in;
+    in.memory = text.data();
+    in.memory_left = text.size();
+    in.chunk = std::max<std::size_t>(chunk, 1);
+    in.buffer.resize(std::max<std::size_t>(std::min(in.chunk, text.size()), 64));
+    in.cur = in.end = in.buffer.data();
+    return in;
+}
+
+static bool read_more(Input& in) {
+    if (in.eof) return false;
+    char* base = in.buffer.data();
+    in.offset += in.cur - base;
+    std::size_t keep = static_cast<std::size_t>(in.end - in.cur);
+    std::memmove(base, in.cur, keep);
+    if (keep == in.buffer.size()) {
+        in.buffer.resize(in.buffer.size() * 2);
+        base = in.buffer.data();
+    }
+    std::size_t room = in.buffer.size() - keep;
+    std::size_t got = 0;
+    if (in.file) {
+        got = std::fread(base + keep, 1, room, in.file);
+        if (got == 0 && std::ferror(in.file)) in.error = errno ? errno : EIO;
+    } else {
+        got = std::min({room, in.chunk, in.memory_left});
+        std::memcpy(base + keep, in.memory, got);
+        in.memory += got;
+        in.memory_left -= got;
+    }
+    in.cur = base;
+    in.end = base + keep + got;
+    if (got == 0) in.eof = true;
+    return got != 0;
+}
+
+bool fill(Input& in) {
+    if (in.started) return read_more(in);
+    in.started = true;
+    static constexpr char mark[] = "\xef\xbb\xbf";
+    bool any = false;
+    while (in.end - in.cur < 3 && read_more(in)) any = true;
+    if (in.end - in.cur >= 3 && std::memcmp(in.cur, mark, 3) == 0) {
+        in.cur += 3;
+        in.line_start = 3;
+        return in.cur < in.end || read_more(in);
+    }
+    return any;
+}
+
+bool have(Input& in, std::size_t n) {
+    while (static_cast<std::size_t>(in.end - in.cur) < n)
+        if (!fill(in)) return false;
+    return true;
+}
+
+bool skip_blanks(Input& in) {
+    for (;;) {
+        const char* p = in.cur;
+        for (; p < in.end && is_blank(*p); ++p) {
+            if (*p == '\n') {
+                ++in.lines;
+                in.line_start = offset_of(in, p + 1);
+            }
+        }
+        in.cur = p;
+        if (p < in.end) return true;
+        if (!fill(in)) return false;
+    }
+}
+
+bool skip_line(Input& in) {
+    bool any = false;
+    for (;;) {
+        const char* feed = static_cast<const char*>(
+            std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
+        any = any || (feed ? feed : in.end) != in.cur;
+        if (feed) {
+            in.cur = feed;
+            return any;
+        }
+        in.cur = in.end;
+        if (!fill(in)) return any;
+    }
+}
+
+} // namespace enh

@@ -1,0 +1,66 @@
+// An input text read front to back in blocks, from a file or from memory,
+// with its lines counted as whitespace is skipped.
+//
+// The unread text is [cur, end). Refilling keeps it, moved to the front of
+// the buffer, and reads more after it; the buffer grows only when the unread
+// text fills it, which a single field longer than the buffer can need. A UTF-8
+// byte order mark at the start of the text is skipped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace enh {
+
+struct Position {
+    std::int64_t line = 0;   // from 1
+    std::int64_t column = 0; // in bytes, from 1
+};
+
+struct Input {
+    std::FILE* file = nullptr;
+    const char* memory = nullptr; // without a file: what is left of the text
+    std::size_t memory_left = 0;
+    std::size_t chunk = 0; // without a file: most bytes handed over at once
+    std::vector<char> buffer;
+    const char* cur = nullptr;
+    const char* end = nullptr;
+    bool started = false; // the byte order mark has been looked for
+    bool eof = false;
+    int error = 0;               // errno of a failed read
+    std::int64_t offset = 0;     // bytes of the text before the buffer
+    std::int64_t lines = 0;      // line feeds counted
+    std::int64_t line_start = 0; // offset of the byte after the last of them
+};
+
+Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
+// Hands the text over chunk bytes at a time, to test block boundaries.
+Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
+
+// Reads more after the unread text; false when nothing more could be read.
+bool fill(Input& in);
+
+// Reads until at least n bytes are unread or the input has ended; true if
+// they are there.
+bool have(Input& in, std::size_t n);
+
+// Skips whitespace, counting its line feeds; false at the end of input.
+bool skip_blanks(Input& in);
+
+// Skips the rest of the line up to its line feed; false if there was not
+// even one character before it.
+bool skip_line(Input& in);
+
+inline std::int64_t offset_of(const Input& in, const char* p) {
+    return in.offset + (p - in.buffer.data());
+}
+
+// Where p is, when the line feeds before it have all been counted.
+inline Position position_of(const Input& in, const char* p) {
+    return {in.lines + 1, offset_of(in, p) - in.line_start + 1};
+}
+
+} // namespace enh

@@ -1,0 +1,33 @@
+// What the programs say, to whom, and how they take their command line and
+// open their inputs.
+#pragma once
+
+#include "input.hpp"
+#include "record.hpp"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace enh {
+
+// "program: what" on standard error.
+void report(const char* program, std::string_view what);
+
+// "name:line:column: what".
+std::string at(const char* name, Position p, std::string_view what);
+
+// "name:line:column: expected ..., found '...'" for a mismatch.
+std::string located(const char* name, const Applied& a);
+
+// "name: cannot read: reason".
+std::string unreadable(const char* name, int error);
+
+// Opens a file for reading, or reports why it cannot and returns null.
+std::FILE* open_input(const char* program, const char* name);
+
+// "--help" prints help and "--version" the version, and the program ends
+// with the status returned; any other argument is ignored (-1: go on).
+int handle_arguments(int argc, char** argv, const char* program, std::string_view help);
+
+} // namespace enh

@@ -1,0 +1,354 @@
+#include "record.hpp"
+
+#include "numbers.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace enh {
+
+Reader file_reader(std::FILE* file, std::size_t block) {
+    Reader r;
+    r.in = file_input(file, block);
+    return r;
+}
+
+Reader memory_reader(std::string_view text, std::size_t chunk) {
+    Reader r;
+    r.in = memory_input(text, chunk);
+    return r;
+}
+
+static bool in_region(const Reader& r) { return r.region.base != nullptr; }
+
+// Where p is: in a region, its line feeds before p are counted here.
+static Position position(const Reader& r, const char* p) {
+    if (!in_region(r)) return position_of(r.in, p);
+    Feeds f = feeds_before(r.region, p);
+    std::int64_t line_start = f.after_last ? offset_of(r.in, f.after_last) : r.in.line_start;
+    return {r.in.lines + f.count + 1, offset_of(r.in, p) - line_start + 1};
+}
+
+// Whether a line feed lies between the region's real before the next one and
+// p, a place at or before the next one.
+static bool feed_before(const Reader& r, const char* p) {
+    if (r.token == 0) return r.line_began;
+    // The gap is whitespace, and short where the text is a table.
+    for (const char* q = r.region.base + r.region.stop[r.token - 1]; q < p; ++q)
+        if (*q == '\n') return true;
+    return false;
+}
+
+// Leaves the region at p, counting the line feeds before p; began: whether
+// a line feed lies between the last field taken and p.
+static void leave_region(Reader& r, const char* p, bool began) {
+    Region& g = r.region;
+    if (p == g.end) {
+        r.in.lines += g.feeds;
+        if (g.last_feed) r.in.line_start = offset_of(r.in, g.last_feed + 1);
+    } else {
+        Feeds f = feeds_before(g, p);
+        r.in.lines += f.count;
+        if (f.after_last) r.in.line_start = offset_of(r.in, f.after_last);
+    }
+    r.line_began = began;
+    r.in.cur = p;
+    g.base = g.end = nullptr;
+}
+
+static void leave_at_end(Reader& r) { leave_region(r, r.region.end, feed_before(r, r.region.end)); }
+
+// Indexes the text at r.in.cur, where a field starts, as a region of whole
+// reals ending in whitespace. Returns how many reals it holds, or -1 where it
+// is not one.
+static std::int64_t check_region(Reader& r, bool list) {
+    constexpr std::size_t size = Region::size;
+    Input& in = r.in;
+    if (!r.regions || offset_of(in, in.cur) < r.unchecked_end) return -1;
+    if (static_cast<std::size_t>(in.end - in.cur) < size) fill(in);
+    const char* first = in.cur;
+    std::size_t available = static_cast<std::size_t>(in.end - first);
+    const char* last = in.end;
+    if (available > size || !in.eof) {
+        last = first + std::min(available, size);
+        while (last > first && !is_blank(last[-1])) --last;
+        if (last == first) {
+            r.unchecked_end = offset_of(in, first + std::min(available, size));
+            return -1;
+        }
+    }
+    std::int64_t reals = index_region(first, last, r.region, list);
+    if (reals < 0) {
+        r.unchecked_end = offset_of(in, last);
+        return -1;
+    }
+    r.token = 0;
+    return reals;
+}
+
+// Skips whitespace in or after the region; false at the end of input.
+static bool skip_to_field(Reader& r) {
+    if (in_region(r)) {
+        if (r.token < r.region.tokens) {
+            r.in.cur = r.region.base + r.region.start[r.token];
+            return true;
+        }
+        leave_at_end(r);
+    }
+    std::int64_t lines = r.in.lines;
+    bool more = skip_blanks(r.in);
+    if (r.in.lines != lines) r.line_began = true;
+    return more;
+}
+
+// Scans the field at in.cur, reading on only while the characters that can
+// still change the result are not all in the buffer: the look-ahead is
+// bounded, so a long run of number characters is read once.
+static scan_result scan_field(Input& in, bool real) {
+    for (;;) {
+        scan_result s = real ? scan_real(in.cur, in.end) : scan_integer(in.cur, in.end);
+        if (in.eof) return s;
+        if (s.ec == scan_error::none ? in.end - s.ptr >= scan_lookahead : s.ptr < in.end) return s;
+        fill(in);
+    }
+}
+
+static Applied mismatch(Reader& r, Applied a, Op expected) {
+    Input& in = r.in;
+    a.outcome = Outcome::mismatch;
+    a.expected = expected;
+    have(in, a.found.size() + 1);
+    a.at = position_of(in, in.cur);
+    const char* p = in.cur;
+    a.found[a.found_size++] = *p;
+    if (!is_blank(*p++)) {
+        while (p < in.end && !is_blank(*p) && a.found_size < a.found.size())
+            a.found[a.found_size++] = *p++;
+        a.found_more = p < in.end && !is_blank(*p);
+    }
+    return a;
+}
+
+// The first field of a record begins at p.
+static void begin_record(Reader& r, Applied& a, const char* p, bool inside) {
+    a.inside_line = inside;
+    if (inside || r.locate_start) r.seen.start = position(r, p);
+}
+
+static void store(Reader& r, std::span<double> reals, std::size_t& k, const char* first,
+                  const char* last) {
+    double x = real_value(first, last);
+    if (x != 0 && (x < 0 ? -x : x) < r.locate_below && k < r.seen.small.size() &&
+        r.seen.small[k].line == 0)
+        r.seen.small[k] = position(r, first);
+    reals[k++] = x;
+}
+
+// Applies t to a record that lies whole in the region: its fields by index,
+// with nothing left to check but that each integer is a whole real's text.
+// False, with r as it was, where that does not hold.
+static bool apply_in_region(Reader& r, const Template& t, std::span<double> reals,
+                            std::span<long long> integers, Applied& a) {
+    const Region& g = r.region;
+    if (!g.base || g.tokens - r.token < t.fields || t.line) return false;
+    std::size_t token = r.token, real_index = 0, integer_index = 0;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        Op op = t.ops[i];
+        if (op == Op::blank) continue;
+        const char* start = g.base + g.start[token];
+        const char* end = g.base + g.stop[token];
+        ++token;
+        if (op == Op::real) {
+            store(r, reals, real_index, start, end);
+        } else if (op == Op::integer || op == Op::skip_integer) {
+            scan_result s = scan_integer(start, end);
+            if (s.ec != scan_error::none || s.ptr != end) return false;
+            if (op == Op::integer) integers[integer_index++] = integer_value(start, end);
+        }
+    }
+    const char* first = g.base + g.start[r.token];
+    begin_record(r, a, first, !feed_before(r, first));
+    r.token = token;
+    r.in.cur = g.base + g.stop[token - 1];
+    if (t.ops[t.size - 1] == Op::blank) skip_to_field(r);
+    return true;
+}
+
+Applied apply(Reader& r, const Template& t, std::span<double> reals,
+              std::span<long long> integers) {
+    Applied a;
+    if (apply_in_region(r, t, reals, integers, a)) {
+        a.outcome = Outcome::complete;
+        return a;
+    }
+    std::size_t taken = 0, real_index = 0, integer_index = 0;
+    auto ended = [&] {
+        a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+        return a;
+    };
+    for (std::size_t i = 0; i < t.size; ++i) {
+        Op op = t.ops[i];
+        if (op == Op::blank) {
+            skip_to_field(r);
+            continue;
+        }
+        if (op == Op::line) {
+            if (in_region(r)) leave_region(r, r.in.cur, feed_before(r, r.in.cur));
+            if (r.in.cur == r.in.end && !fill(r.in)) return ended();
+            if (taken == 0) begin_record(r, a, r.in.cur, !r.line_began);
+            if (!skip_line(r.in)) return mismatch(r, a, op);
+            r.line_began = false;
+            ++taken;
+            continue;
+        }
+        if (!skip_to_field(r)) return ended();
+        bool real = op == Op::real || op == Op::skip_real;
+        if (in_region(r) || check_region(r, true) >= 0) {
+            const Region& g = r.region;
+            const char* start = g.base + g.start[r.token];
+            const char* end = g.base + g.stop[r.token];
+            if (taken == 0) begin_record(r, a, start, !feed_before(r, start));
+            if (real) {
+                if (op == Op::real) store(r, reals, real_index, start, end);
+                r.in.cur = end;
+                ++r.token;
+                ++taken;
+                continue;
+            }
+            scan_result s = scan_integer(start, end);
+            if (s.ec == scan_error::none) {
+                if (op == Op::integer) integers[integer_index++] = integer_value(start, s.ptr);
+                ++r.token;
+                ++taken;
+                if (s.ptr == end) {
+                    r.in.cur = end;
+                    continue;
+                }
+                // "1.0": the rest of the real is the next field's to read.
+                if (r.seen.integer_goes_on.line == 0) r.seen.integer_goes_on = position(r, start);
+                leave_region(r, s.ptr, false);
+                continue;
+            }
+            leave_region(r, start, feed_before(r, start));
+        }
+        if (taken == 0) begin_record(r, a, r.in.cur, !r.line_began);
+        scan_result s = scan_field(r.in, real);
+        if (s.ec != scan_error::none) {
+            if (s.ptr == r.in.end) return ended();
+            return mismatch(r, a, op);
+        }
+        if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr);
+        if (op == Op::integer) integers[integer_index++] = integer_value(r.in.cur, s.ptr);
+        if (!real && r.seen.integer_goes_on.line == 0 && scan_real(r.in.cur, r.in.end).ptr > s.ptr)
+            r.seen.integer_goes_on = position_of(r.in, r.in.cur);
+        r.in.cur = s.ptr;
+        r.line_began = false;
+        ++taken;
+    }
+    a.outcome = Outcome::complete;
+    return a;
+}
+
+void RecordLines::begin(std::int64_t k, Position start, bool inside) {
+    if (k == 0) {
+        first_line = start.line;
+        return;
+    }
+    if (several || record >= 0 || !inside) return;
+    if (k == 1 && start.line == first_line) {
+        several = true;
+        return;
+    }
+    record = k;
+    at = start;
+}
+
+// Looks at each record that begins in the region, indexed without a list:
+// whether a line feed lies in the whitespace before it.
+static void find_record_starts(Reader& r, std::int64_t width, Counted& c) {
+    const Region& g = r.region;
+    std::int64_t phase = c.fields % width;
+    std::int64_t next = phase == 0 ? 0 : width - phase; // reals before the next record
+    std::int64_t record = (c.fields + next) / width;
+    for (std::size_t b = 0; b < g.block_count; ++b) {
+        std::uint64_t m = g.start_mask[b];
+        std::int64_t n = count_ones(m);
+        for (; next < n; next += width, ++record) {
+            std::uint64_t bits = m;
+            for (std::int64_t j = 0; j < next; ++j) bits &= bits - 1;
+            const char* start = g.base + 64 * b + std::countr_zero(bits);
+            bool inside = !r.line_began;
+            if (start > g.base) {
+                const char* q = start - 1;
+                while (q > g.base && *q != '\n' && is_blank(q[-1])) --q;
+                inside = *q != '\n';
+            }
+            if (record == 0 || inside) {
+                c.lines.begin(record, position(r, start), inside);
+                if (c.lines.several || c.lines.record >= 0) return;
+            }
+        }
+        next -= n;
+    }
+}
+
+Counted count_reals(Reader& r, std::int64_t width) {
+    static constexpr Template one = compile("%*lf");
+    Counted c;
+    auto looking = [&c] { return !c.lines.several && c.lines.record < 0; };
+    for (;;) {
+        if (!skip_to_field(r)) {
+            c.applied = Applied{};
+            return c;
+        }
+        if (!in_region(r) && check_region(r, false) >= 0) {
+            if (looking()) find_record_starts(r, width, c);
+            c.fields += static_cast<std::int64_t>(r.region.tokens);
+            r.token = r.region.tokens;
+            leave_at_end(r);
+            continue;
+        }
+        bool regions = r.regions, locate = r.locate_start;
+        r.regions = false;
+        r.locate_start = c.fields == 0;
+        Applied a = apply(r, one, {});
+        r.regions = regions;
+        r.locate_start = locate;
+        if (a.outcome != Outcome::complete) {
+            c.applied = a;
+            return c;
+        }
+        if (c.fields % width == 0) c.lines.begin(c.fields / width, r.seen.start, a.inside_line);
+        ++c.fields;
+    }
+}
+
+std::string describe(const Applied& a) {
+    std::string text = a.expected == Op::line ? "expected a line of text"
+                       : a.expected == Op::integer || a.expected == Op::skip_integer
+                           ? "expected an integer"
+                           : "expected a number";
+    text += ", found '";
+    for (std::size_t i = 0; i < a.found_size; ++i) {
+        unsigned char c = static_cast<unsigned char>(a.found[i]);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\'' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    if (a.found_more) text += "...";
+    text += '\'';
+    return text;
+}
+
+} // namespace enh

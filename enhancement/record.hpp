@@ -1,0 +1,102 @@
+// Applying a record template to an input: field by field, or by the index of
+// a region of whole reals where the text allows. Also counting the reals of a
+// parameter table, and what a mismatch says.
+#pragma once
+
+#include "index.hpp"
+#include "input.hpp"
+#include "templates.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace enh {
+
+// Where apply saw what a caller may warn about; line 0 where it saw nothing.
+// The caller clears what it has dealt with.
+struct Seen {
+    Position start;                  // the first field of the last record, where it was located
+    std::array<Position, 2> small{}; // the first stored reals below locate_below
+    Position integer_goes_on;        // an integer field whose text goes on as a real, as "1.0" does
+};
+
+struct Reader {
+    Input in;
+    bool regions = true; // false: every field is scanned on its own
+    // Reals are read a region at a time where the text allows; the line
+    // feeds of a region are counted when reading leaves it.
+    Region region;
+    std::size_t token = 0;           // the next real of the region
+    std::int64_t unchecked_end = -1; // offset: text before it failed the check
+    // A line feed, or the start of the input, lies between the last field
+    // taken and the text read next; kept up to date outside a region.
+    bool line_began = true;
+    // What apply locates, beyond the first field of a record that begins
+    // inside a line: that of every record, and the stored reals other than
+    // zero below this magnitude.
+    bool locate_start = false;
+    double locate_below = 0.0;
+    Seen seen;
+};
+
+Reader file_reader(std::FILE* file, std::size_t block = std::size_t{1} << 18);
+Reader memory_reader(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
+
+enum class Outcome : std::uint8_t {
+    end,       // input ended before the first field was taken
+    complete,  // every field was taken
+    cut_short, // input ended after the first field was taken, before the last
+    mismatch,  // stopped in front of a text that fits no field
+};
+
+struct Applied {
+    Outcome outcome = Outcome::end;
+    // The first field taken begins on the line where the field before it
+    // ended (r.seen.start says where).
+    bool inside_line = false;
+    // mismatch: the field that found no fit, and the text it found there
+    Op expected = Op::blank;
+    Position at;
+    std::array<char, 16> found; // found_size of them are set
+    std::size_t found_size = 0;
+    bool found_more = false; // the text goes on past found
+};
+
+// Applies t once. Stored fields go to reals and integers in template order;
+// those not reached keep their values. Sizes must be at least t.reals and
+// t.integers.
+Applied apply(Reader& r, const Template& t, std::span<double> reals,
+              std::span<long long> integers = {});
+
+// Which record first begins inside a line, where the line feeds of a table
+// do not fall between records. A table whose first line holds the beginnings
+// of several records is written several to a line: it has none.
+struct RecordLines {
+    std::int64_t first_line = 0; // where record 0 begins
+    bool several = false;
+    std::int64_t record = -1; // the first inside a line, from 0
+    Position at;
+
+    // Record k begins at start; inside: on the line where the record before
+    // it ended.
+    void begin(std::int64_t k, Position start, bool inside);
+};
+
+struct Counted {
+    std::int64_t fields = 0; // reals read
+    Applied applied;         // how reading ended: Outcome::end or Outcome::mismatch
+    RecordLines lines;       // of records of width reals
+};
+
+// Reads reals until the input ends or holds a text that is no real. A
+// template of width "%*lf" and blanks, applied until it reports end of input,
+// completes ceil(fields / width) times and stops where this stops.
+Counted count_reals(Reader& r, std::int64_t width);
+
+// "expected a number, found 'abc'" for a mismatch.
+std::string describe(const Applied& a);
+
+} // namespace enh
