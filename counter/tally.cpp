@@ -24,7 +24,10 @@ static constexpr std::string_view help =
                         "A record is the next 9 numbers, wherever the line ends fall; a last\n"
                         "record of fewer numbers counts too. A text that is not a number is\n"
                         "reported with its line and column, the exit status is 1, and N.txt\n"
-                        "stays as it was.\n"
+                        "stays as it was. A warning says where the count is probably not what\n"
+                        "was meant; it leaves the exit status as it is.\n"
+                        "\n"
+                        "Workflow: tally9, then enhance9, which reads N.txt.\n"
                       : "usage: tally10\n"
                         "Counts the records of datos.txt in the current folder and writes\n"
                         "the count to N.txt.\n"
@@ -32,7 +35,10 @@ static constexpr std::string_view help =
                         "A record is the next 10 numbers, wherever the line ends fall; a last\n"
                         "record of fewer numbers counts too. A text that is not a number is\n"
                         "reported with its line and column, the exit status is 1, and N.txt\n"
-                        "stays as it was.\n";
+                        "stays as it was. A warning says where the count is probably not what\n"
+                        "was meant; it leaves the exit status as it is.\n"
+                        "\n"
+                        "Workflow: tally10, then enhance10, which reads N.txt.\n";
 
 int main(int argc, char** argv) {
     if (int status = handle_arguments(argc, argv, program, help); status >= 0) return status;
@@ -53,7 +59,28 @@ int main(int argc, char** argv) {
         report(program, located(parameter_file, counted.applied));
         return 1;
     }
+    if (counted.lines.record >= 0) {
+        report(program,
+               warning_at(parameter_file, counted.lines.at,
+                          "record " + std::to_string(counted.lines.record + 1) +
+                              " begins inside line " + std::to_string(counted.lines.at.line) +
+                              ": a field is missing or extra before it"));
+    }
     long long count = (counted.fields + width - 1) / width;
+    if (long long over = counted.fields % width; over != 0) {
+        constexpr int other = width == 9 ? 10 : 9;
+        std::string fits = counted.fields % other == 0
+                               ? "they fill " + std::to_string(counted.fields / other) +
+                                     " records of " + std::to_string(other) + ", so tally" +
+                                     std::to_string(other) + " and enhance" +
+                                     std::to_string(other) + " may be meant"
+                               : "a number is probably missing or extra";
+        report(program,
+               warning(parameter_file,
+                       std::to_string(counted.fields) + " numbers do not fill records of " +
+                           std::to_string(width) + ": the last of the " + std::to_string(count) +
+                           " records counted has only " + std::to_string(over) + "; " + fits));
+    }
     if (count > INT32_MAX) {
         report(program,
                std::string(parameter_file) + ": more records than a signed 32-bit count holds");

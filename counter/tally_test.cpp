@@ -16,30 +16,69 @@ std::string records(int n, int width, const char* line_end = "\n") {
 
 } // namespace
 
+// The counts as the rules give them, and the warnings where the numbers do
+// not fall into records as they probably should.
 TEST(Tally, CountsGroupsOfWidthNumbers) {
     struct Case {
         std::string text;
         int count9, count10;
+        std::string said9, said10;
     };
+    const std::string inside = " begins inside line ";
+    const std::string missing = ": a field is missing or extra before it\n";
     const Case cases[] = {
-        {"", 0, 0},
-        {" \r\n\t\n\n", 0, 0},
-        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4},
-        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3},
-        {records(3, 9, "\r\n"), 3, 3},
-        {numbers(25), 3, 3},
-        {numbers(90, "\n"), 10, 9},
+        {"", 0, 0, "", ""},
+        {" \r\n\t\n\n", 0, 0, "", ""},
+        {"\xef\xbb\xbf" + records(2, 9), 2, 2, "",
+         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
+             "datos.txt: warning: 18 numbers do not fill records of 10: the last of the 2 "
+             "records counted has only 8; they fill 2 records of 9, so tally9 and enhance9 "
+             "may be meant\n"},
+        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4, "",
+         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
+             "datos.txt: warning: 36 numbers do not fill records of 10: the last of the 4 "
+             "records counted has only 6; they fill 4 records of 9, so tally9 and enhance9 "
+             "may be meant\n"},
+        // Several records on the first line: written so on purpose.
+        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3,
+         "datos.txt: warning: 30 numbers do not fill records of 9: the last of the 4 records "
+         "counted has only 3; they fill 3 records of 10, so tally10 and enhance10 may be meant\n",
+         ""},
+        {records(3, 9, "\r\n"), 3, 3, "",
+         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
+             "datos.txt: warning: 27 numbers do not fill records of 10: the last of the 3 "
+             "records counted has only 7; they fill 3 records of 9, so tally9 and enhance9 "
+             "may be meant\n"},
+        {numbers(25), 3, 3,
+         "datos.txt: warning: 25 numbers do not fill records of 9: the last of the 3 records "
+         "counted has only 7; a number is probably missing or extra\n",
+         "datos.txt: warning: 25 numbers do not fill records of 10: the last of the 3 records "
+         "counted has only 5; a number is probably missing or extra\n"},
+        // One number a line: every record begins a line.
+        {numbers(90, "\n"), 10, 9, "", ""},
         // A record over two lines, and two records on one line.
-        {numbers(5) + "\n" + numbers(5) + "\n" + numbers(20) + "\n", 4, 3},
+        {numbers(5) + "\n" + numbers(5) + "\n" + numbers(20) + "\n", 4, 3,
+         "datos.txt:2:17: warning: record 2" + inside + "2" + missing +
+             "datos.txt: warning: 30 numbers do not fill records of 9: the last of the 4 "
+             "records counted has only 3; they fill 3 records of 10, so tally10 and enhance10 "
+             "may be meant\n",
+         "datos.txt:3:41: warning: record 3" + inside + "3" + missing},
     };
     for (const Case& c : cases) {
         for (int width : {9, 10}) {
             SCOPED_TRACE(testing::Message() << "width " << width << ": '" << c.text << "'");
             Folder f;
             f.write("datos.txt", c.text);
-            Ran r = f.run("tally" + std::to_string(width));
+            std::string tool = "tally" + std::to_string(width);
+            Ran r = f.run(tool);
             EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out + r.err, "");
+            std::string said = width == 9 ? c.said9 : c.said10, expected;
+            for (std::size_t at = 0; at < said.size();) {
+                std::size_t end = said.find('\n', at) + 1;
+                expected += tool + ": " + said.substr(at, end - at);
+                at = end;
+            }
+            EXPECT_EQ(r.out + r.err, expected);
             EXPECT_EQ(f.output("N.txt"), std::to_string(width == 9 ? c.count9 : c.count10) + "\n");
         }
     }

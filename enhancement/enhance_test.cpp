@@ -66,8 +66,19 @@ TEST(Enhance, Width10SkipsOneHeaderLineOfAnyLength) {
     EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
 }
 
+// A count of 0 is a count; none, or a negative one, is warned about.
 TEST(Enhance, CountOfNoRowsGivesTheHeaderAlone) {
-    for (const char* count : {"0\n", "-3\n", "", "none\n", "  \n"}) {
+    const std::string hint =
+        ": the table has only its header line; run tally9 to count the records\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"0\n", ""},
+        {"-3\n", "enhance9: N.txt:1:1: warning: the count is -3" + hint},
+        {"\xef\xbb\xbf  -3\n", "enhance9: N.txt:1:3: warning: the count is -3" + hint},
+        {"", "enhance9: N.txt: warning: the file holds no count" + hint},
+        {"  \r\n", "enhance9: N.txt: warning: the file holds no count" + hint},
+        {"twelve\n", "enhance9: N.txt:1:1: warning: expected an integer, found 'twelve'" + hint},
+    };
+    for (const auto& [count, said] : cases) {
         SCOPED_TRACE(count);
         Folder f;
         three_cases(f);
@@ -76,7 +87,7 @@ TEST(Enhance, CountOfNoRowsGivesTheHeaderAlone) {
         f.write("z_Output.txt", "garbage");
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, said);
         EXPECT_EQ(f.output("zz_abs_enh.txt"), header);
     }
 }
@@ -90,7 +101,12 @@ TEST(Enhance, ReadsTheFirstNRecordsWhereverTheLinesEnd) {
     f.write("z_Output.txt", "1\t0\t0\t2.5\t0\t0\r\n2\t0\t0\t3.0\t0\t0\r\nnot read");
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // The table is what the rules give, but not what was probably meant.
+    EXPECT_EQ(r.err, "enhance9: datos.txt:2:13: warning: record 2 begins inside line 2: a field "
+                     "is missing or extra before it\n"
+                     "enhance9: datos.txt:4:1: warning: more records follow the 2 that N.txt "
+                     "counts: N.txt is probably older than datos.txt; run tally9 to count the "
+                     "records\n");
     EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n");
 }
@@ -172,8 +188,10 @@ TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
         std::filesystem::remove(f.path(name));
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err,
-                  std::string("enhance9: cannot open '") + name + "': No such file or directory\n");
+        std::string hint =
+            name == std::string("N.txt") ? " (run tally9 first to count the records)" : "";
+        EXPECT_EQ(r.err, std::string("enhance9: cannot open '") + name +
+                             "': No such file or directory" + hint + "\n");
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
         EXPECT_EQ(f.files(), 4u);
     }
@@ -191,8 +209,8 @@ TEST(Enhance, ACountBeyond32BitsIsAnError) {
     }
 }
 
-// Each missing value is nan, and so is an enhancement without its values;
-// each file's first problem is reported once.
+// Each value of a record that is not whole is nan, and so is an enhancement
+// without its values; each file's first problem is reported once.
 TEST(Enhance, MissingValuesAreNanAndReported) {
     Folder f;
     three_cases(f);
@@ -205,7 +223,7 @@ TEST(Enhance, MissingValuesAreNanAndReported) {
                      "enhance9: z_Output.txt:3:7: expected a number, found 'abc'\n"
                      "enhance9: z_Output_pure.txt: ended after 3 of 4 rows\n");
     EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n"
-                                                   "0.060000\tnan\t1.500000\n"
+                                                   "nan\tnan\t1.500000\n"
                                                    "nan\tnan\tnan\n"
                                                    "nan\tnan\tnan\n");
 }

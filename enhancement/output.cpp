@@ -5,9 +5,17 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace enh {
 
@@ -22,20 +30,89 @@ static std::string quoted(const char* name, const char* why) {
     return std::string("'") + name + "': " + why;
 }
 
+// The temporary file of the output being written, removed if a signal ends
+// the program first.
+static char pending[4096];
+static volatile std::sig_atomic_t armed = 0;
+
+extern "C" void remove_pending(int sig) {
+    if (armed) {
+#ifdef _WIN32
+        _unlink(pending);
+#else
+        unlink(pending);
+#endif
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+static void arm(const std::string& temp) {
+    if (temp.size() >= sizeof pending) return;
+    std::memcpy(pending, temp.c_str(), temp.size() + 1);
+    armed = 1;
+    for (int s : {SIGINT, SIGTERM
+#ifdef SIGHUP
+                  ,
+                  SIGHUP
+#endif
+         }) {
+#ifdef _WIN32
+        std::signal(s, remove_pending);
+#else
+        struct sigaction action {};
+        action.sa_handler = remove_pending;
+        sigemptyset(&action.sa_mask);
+        sigaction(s, &action, nullptr);
+#endif
+    }
+}
+
+// Whether the system would let this process open the file for writing.
+static int writable(const fs::path& path) {
+#ifdef _WIN32
+    return _access(path.string().c_str(), 2) == 0 ? 0 : errno;
+#else
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+#endif
+}
+
 bool create_output(Output& out, const char* program, const char* name) {
     out.name = name;
+    auto fail = [&](const std::string& why) {
+        report(program, "cannot write " + quoted(name, why.c_str()));
+        return false;
+    };
+    // The file that opening the name for writing would write: through
+    // symbolic links, which stay as they are.
+    std::error_code ec;
+    fs::path target = name;
+    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        fs::path to = fs::read_symlink(target, ec);
+        if (ec) return fail(ec.message());
+        if (hops == 40) return fail(std::strerror(ELOOP));
+        target = to.is_absolute() ? to : target.parent_path() / to;
+    }
+    if (fs::exists(fs::status(target, ec))) {
+        if (int error = writable(target); error != 0) return fail(std::strerror(error));
+    }
+    out.target = target;
     std::random_device seed;
     std::mt19937 random(seed());
     // "x": never opens a file that already exists, a link included.
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
-        out.temp = "." + out.name + "." + std::to_string(random() % 1000000) + ".tmp";
+        std::string leaf = ".";
+        leaf += target.filename().string();
+        leaf += '.';
+        leaf += std::to_string(random() % 1000000);
+        leaf += ".tmp";
+        fs::path temp = target.parent_path() / leaf;
+        out.temp = temp.string();
         out.file = std::fopen(out.temp.c_str(), "wbx");
         if (!out.file && errno != EEXIST) break;
     }
-    if (!out.file) {
-        report(program, "cannot write " + quoted(name, std::strerror(errno)));
-        return false;
-    }
+    if (!out.file) return fail(std::strerror(errno));
+    arm(out.temp);
     out.buffer.resize(output_block + row_room);
     out.used = 0;
     return true;
@@ -75,22 +152,36 @@ void write_integer(Output& out, long long value) {
     out.used = static_cast<std::size_t>(end - out.buffer.data());
 }
 
-bool commit(Output& out, const char* program) {
+static void close(Output& out) {
     flush(out);
     if (std::fflush(out.file) != 0 && out.error == 0) out.error = errno ? errno : EIO;
     if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno ? errno : EIO;
     out.file = nullptr;
+}
+
+void discard(Output& out) {
+    if (!out.file) return;
+    close(out);
+    std::error_code ec;
+    fs::remove(out.temp, ec);
+    armed = 0;
+}
+
+bool commit(Output& out, const char* program) {
+    close(out);
     std::error_code ec;
     if (out.error != 0) {
         report(program, "cannot write " + quoted(out.name.c_str(), std::strerror(out.error)));
     } else {
-        fs::file_status old = fs::status(out.name, ec);
+        fs::file_status old = fs::status(out.target, ec);
         if (fs::exists(old)) fs::permissions(out.temp, old.permissions(), ec);
-        fs::rename(out.temp, out.name, ec);
+        fs::rename(out.temp, out.target, ec);
+        armed = 0;
         if (!ec) return true;
         report(program, "cannot replace " + quoted(out.name.c_str(), ec.message().c_str()));
     }
     fs::remove(out.temp, ec);
+    armed = 0;
     return false;
 }
 

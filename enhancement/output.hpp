@@ -3,14 +3,19 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace enh {
 
+// An output that is a symbolic link writes the file that it names, and the
+// link stays. A signal that ends the program (SIGINT, SIGTERM, SIGHUP) while
+// an output is open removes its temporary file.
 struct Output {
     std::string name;
+    std::filesystem::path target; // the file written: name, or what its links name
     std::string temp;
     std::FILE* file = nullptr;
     std::vector<char> buffer;
@@ -18,6 +23,8 @@ struct Output {
     int error = 0; // errno of the first failed write
 };
 
+// Reports why the output cannot be written, and returns false, where the
+// system would not let this process write it.
 bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
 // As "%lf" writes it.
@@ -26,5 +33,7 @@ void write_fixed(Output& out, double value);
 void write_integer(Output& out, long long value);
 // Puts the file in place, or reports why it cannot and leaves the old one.
 bool commit(Output& out, const char* program);
+// Removes what was written; the old file stays.
+void discard(Output& out);
 
 } // namespace enh

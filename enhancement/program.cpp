@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace enh {
 
 void report(const char* program, std::string_view what) {
@@ -20,22 +24,43 @@ std::string at(const char* name, Position p, std::string_view what) {
     return text;
 }
 
+std::string warning_at(const char* name, Position p, std::string_view what) {
+    return at(name, p, std::string("warning: ") + std::string(what));
+}
+
+std::string warning(const char* name, std::string_view what) {
+    return std::string(name) + ": warning: " + std::string(what);
+}
+
 std::string located(const char* name, const Applied& a) { return at(name, a.at, describe(a)); }
 
 std::string unreadable(const char* name, int error) {
     return std::string(name) + ": cannot read: " + std::strerror(error);
 }
 
-std::FILE* open_input(const char* program, const char* name) {
+std::FILE* open_input(const char* program, const char* name, const char* hint) {
     std::FILE* f = std::fopen(name, "rb");
-    if (!f) report(program, std::string("cannot open '") + name + "': " + std::strerror(errno));
+    int error = errno;
+#ifndef _WIN32 // where a folder does not open as a file
+    struct stat st;
+    if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        f = nullptr;
+        error = EISDIR;
+    }
+#endif
+    if (!f) {
+        std::string what = std::string("cannot open '") + name + "': " + std::strerror(error);
+        if (hint) what = what + " (" + hint + ")";
+        report(program, what);
+    }
     return f;
 }
 
 int handle_arguments(int argc, char** argv, const char* program, std::string_view help) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             std::fwrite(help.data(), 1, help.size(), stdout);
             return 0;
         }
@@ -43,6 +68,13 @@ int handle_arguments(int argc, char** argv, const char* program, std::string_vie
             std::printf("%s %s\n", program, ENH_VERSION);
             return 0;
         }
+    }
+    if (argc > 1) {
+        std::string names;
+        for (int i = 1; i < argc; ++i) names += std::string(i > 1 ? ", '" : "'") + argv[i] + "'";
+        report(program, "warning: arguments are ignored (" + names +
+                            "): the tools read fixed file names in the current folder; see '" +
+                            program + " --help'");
     }
     return -1;
 }

@@ -17,17 +17,23 @@ void report(const char* program, std::string_view what);
 // "name:line:column: what".
 std::string at(const char* name, Position p, std::string_view what);
 
+// "name:line:column: warning: what" and "name: warning: what".
+std::string warning_at(const char* name, Position p, std::string_view what);
+std::string warning(const char* name, std::string_view what);
+
 // "name:line:column: expected ..., found '...'" for a mismatch.
 std::string located(const char* name, const Applied& a);
 
 // "name: cannot read: reason".
 std::string unreadable(const char* name, int error);
 
-// Opens a file for reading, or reports why it cannot and returns null.
-std::FILE* open_input(const char* program, const char* name);
+// Opens a file for reading, or reports why it cannot and returns null; a
+// folder cannot be read. hint, if any, goes after the reason in brackets.
+std::FILE* open_input(const char* program, const char* name, const char* hint = nullptr);
 
-// "--help" prints help and "--version" the version, and the program ends
-// with the status returned; any other argument is ignored (-1: go on).
+// "--help" or "-h" prints help and "--version" the version, and the program
+// ends with the status returned. Other arguments are ignored, with a warning
+// that names them (-1: go on).
 int handle_arguments(int argc, char** argv, const char* program, std::string_view help);
 
 } // namespace enh

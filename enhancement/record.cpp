@@ -324,6 +324,12 @@ Counted count_reals(Reader& r, std::int64_t width) {
     }
 }
 
+bool text_follows(Reader& r, Position& where) {
+    if (!skip_to_field(r)) return false;
+    where = position(r, r.in.cur);
+    return true;
+}
+
 std::string describe(const Applied& a) {
     std::string text = a.expected == Op::line ? "expected a line of text"
                        : a.expected == Op::integer || a.expected == Op::skip_integer

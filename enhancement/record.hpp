@@ -96,6 +96,9 @@ struct Counted {
 // completes ceil(fields / width) times and stops where this stops.
 Counted count_reals(Reader& r, std::int64_t width);
 
+// Whether any text but whitespace follows, and where it begins.
+bool text_follows(Reader& r, Position& where);
+
 // "expected a number, found 'abc'" for a mismatch.
 std::string describe(const Applied& a);
 
