@@ -87,7 +87,7 @@ static std::string count_hint() {
 // Warnings about the record just begun.
 static void look_at(Table& in, const Applied& a) {
     Reader& r = in.reader;
-    if (a.outcome == Outcome::end) return;
+    if (!a.begun) return;
     in.lines.begin(in.records, r.seen.start, a.inside_line);
     if (!in.warned_lines && in.lines.record >= 0) {
         in.warned_lines = true;
@@ -98,7 +98,8 @@ static void look_at(Table& in, const Applied& a) {
                                        ": a field is missing or extra before it"));
     }
     if (!in.warned_index && r.seen.integer_goes_on.line != 0) {
-        in.warned_index = true;
+        // Rows shifted from here on begin inside lines: this says why.
+        in.warned_index = in.warned_lines = true;
         report(program,
                warning_at(in.name, r.seen.integer_goes_on,
                           "the index is written as a real: its decimals are read as the next "
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
         pure.reader.locate_start = result.reader.locate_start = compare;
         bool values = next(pure, indexed_row, {&pure_value, 1}, {&pure_index, 1}, n);
         values &= next(result, indexed_row, {&result_value, 1}, {&result_index, 1}, n);
+        compare = compare && !pure.warned_index && !result.warned_index;
         if (compare && values && pure_index != result_index) {
             compare = false;
             report(program,

@@ -2,7 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -265,3 +274,235 @@ TEST(Enhance, HelpAndVersionTouchNoFile) {
     EXPECT_EQ(f.run("enhance9", "-x whatever").status, 0);
     EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
 }
+
+// Where the table is written as the rules say but is probably not what was
+// meant, a warning says why; the table and the exit status stay as the rules
+// give them.
+TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // over three_cases
+        std::string args;
+        int status;
+        std::string err;
+        std::string table;
+    };
+    const std::string w = "enhance9: ";
+    const Case cases[] = {
+        {"an index written as numpy writes it: the fields shift",
+         {{"z_Output.txt", "1.000000000000000000e+00 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n"}},
+         "",
+         0,
+         w + "z_Output.txt:1:1: warning: the index is written as a real: its decimals are read "
+             "as the next field, and the fields from here on are shifted by one; write the "
+             "index column as an integer\n",
+         header + "0.050000\t0.300000\t0.000000\n0.060000\t0.400000\t0.000000\n"
+                  "0.070000\t0.500000\t0.000000\n"},
+        {"a count written as a real",
+         {{"N.txt", "2.5\n"}},
+         "",
+         0,
+         w +
+             "N.txt:1:1: warning: the count is written as a real, and only its whole part, 2, "
+             "is read; run tally9 to count the records\n" +
+             w +
+             "datos.txt:3:1: warning: more records follow the 2 that N.txt counts: N.txt is "
+             "probably older than datos.txt; run tally9 to count the records\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n"},
+        {"a row missing from one result table",
+         {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"}},
+         "",
+         0,
+         w + "z_Output.txt:2:1: warning: the index 3 differs from the index 2 at "
+             "z_Output_pure.txt:2:1: a row is probably missing from one of the two tables, and "
+             "from here on each enhancement divides two different cases\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t2.000000\n"
+                  "0.070000\t0.500000\t2.000000\n"},
+        {"a field missing from a line of datos.txt",
+         {{"datos.txt", "1 2 0.05 4 5 6 0.3 8\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"}},
+         "",
+         1,
+         w +
+             "datos.txt:2:3: warning: record 2 begins inside line 2: a field is missing or "
+             "extra before it\n" +
+             w + "datos.txt: ended after 2 of 3 records\n",
+         header + "0.050000\t0.300000\t1.250000\n4.000000\t8.000000\t1.500000\n"
+                  "nan\tnan\t2.000000\n"},
+        {"radii in metres print as zero",
+         {{"datos.txt",
+           "1 2 6e-7 4 5 6 0.3 8 9\n1 2 5e-8 4 5 6 0.4 8 9\n1 2 4e-8 4 5 6 0.5 8 9\n"}},
+         "",
+         0,
+         w + "datos.txt:2:5: warning: rcore is 5e-08, which the table writes as 0.000000 with "
+             "its six decimals, like every such value; write the column in a larger unit\n",
+         header + "0.000001\t0.300000\t1.250000\n0.000000\t0.400000\t1.500000\n"
+                  "0.000000\t0.500000\t2.000000\n"},
+        {"arguments",
+         {},
+         "datos_small.txt -v",
+         0,
+         w + "warning: arguments are ignored ('datos_small.txt', '-v'): the tools read fixed "
+             "file names in the current folder; see 'enhance9 --help'\n",
+         three_rows},
+        {"byte order marks are skipped",
+         {{"N.txt", "\xef\xbb\xbf"
+                    "3\n"},
+          {"z_Output_pure.txt", "\xef\xbb\xbf"
+                                "1 0 0 2 0 0\n2 0 0 2 0 0\n3 0 0 2 0 0\n"},
+          {"datos.txt", "\xef\xbb\xbf"
+                        "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n"
+                        "1 2 0.07 4 5 6 0.5 8 9\n"}},
+         "",
+         0,
+         "",
+         three_rows},
+        // "0,3" must not pass as 0: the record gives none of its values.
+        {"a decimal comma",
+         {{"datos.txt",
+           "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0,4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"}},
+         "",
+         1,
+         w + "datos.txt:2:17: expected a number, found ',4'\n",
+         header + "0.050000\t0.300000\t1.250000\nnan\tnan\t1.500000\nnan\tnan\t2.000000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        three_cases(f);
+        for (const auto& [name, text] : c.files) f.write(name, text);
+        Ran r = f.run("enhance9", c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), c.table);
+    }
+}
+
+// The bundled examples are clean data, with LF or CR LF line ends.
+TEST(Enhance, CleanDataGetsNoWarning) {
+    for (int width : {9, 10}) {
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " crlf " << crlf);
+            Folder f;
+            std::filesystem::path examples =
+                std::filesystem::path(EXAMPLES_DIR) / ("width" + std::to_string(width));
+            for (const auto& e : std::filesystem::directory_iterator(examples)) {
+                std::string text = Folder::slurp(e.path()), converted;
+                for (char ch : text) converted += crlf && ch == '\n' ? "\r\n" : std::string(1, ch);
+                f.write(e.path().filename().string(), converted);
+            }
+            for (std::string tool : {"tally", "enhance"}) {
+                Ran r = f.run(tool + std::to_string(width));
+                EXPECT_EQ(r.status, 0);
+                EXPECT_EQ(r.out + r.err, "");
+            }
+            EXPECT_GT(f.output("zz_abs_enh.txt").size(), header.size());
+        }
+    }
+}
+
+// A folder in place of an input fails the run, even where nothing of it
+// would be read.
+TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
+    for (const char* count : {"3\n", "0\n"}) {
+        Folder f;
+        three_cases(f);
+        f.write("N.txt", count);
+        f.write("zz_abs_enh.txt", "old table\n");
+        std::filesystem::remove(f.path("z_Output_pure.txt"));
+        std::filesystem::create_directory(f.path("z_Output_pure.txt"));
+        Ran r = f.run("enhance9");
+        EXPECT_EQ(r.status, 1);
+#ifndef _WIN32
+        EXPECT_EQ(r.err, "enhance9: cannot open 'z_Output_pure.txt': Is a directory\n");
+#endif
+        EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
+        EXPECT_EQ(f.files(), 5u);
+    }
+}
+
+#ifndef _WIN32
+// As opening it for writing would: the file that the link names is replaced
+// whole, and the link stays.
+TEST(Enhance, WritesThroughALinkAndKeepsIt) {
+    namespace fs = std::filesystem;
+    Folder f;
+    three_cases(f);
+    fs::create_directory(f.path("tables"));
+    f.write("tables/study.txt", "old table\n");
+    fs::create_symlink("tables/study.txt", f.path("zz_abs_enh.txt"));
+    EXPECT_EQ(f.run("enhance9").status, 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f.path("zz_abs_enh.txt"))));
+    EXPECT_EQ(f.output("tables/study.txt"), three_rows);
+    EXPECT_EQ(f.files(), 6u);
+
+    // A link to a file not there yet creates it.
+    fs::create_symlink("tables/new.txt", f.path("N.txt.link"));
+    fs::remove(f.path("N.txt"));
+    fs::rename(f.path("N.txt.link"), f.path("N.txt"));
+    EXPECT_EQ(f.run("tally9").status, 0);
+    EXPECT_EQ(f.output("tables/new.txt"), "3\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f.path("N.txt"))));
+}
+
+// A table that its user may not write stays as it is; root, who may, still
+// replaces it.
+TEST(Enhance, AnOutputThatMayNotBeWrittenStays) {
+    namespace fs = std::filesystem;
+    Folder f;
+    three_cases(f);
+    fs::permissions(f.path(""), fs::perms::all);
+    f.write("zz_abs_enh.txt", "old table\n");
+    fs::permissions(f.path("zz_abs_enh.txt"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+    Ran r = f.run("enhance9", "", user);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "enhance9: cannot write 'zz_abs_enh.txt': Permission denied\n");
+    EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
+    EXPECT_EQ(f.files(), 5u);
+    if (geteuid() == 0) {
+        EXPECT_EQ(f.run("enhance9").status, 0);
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
+    }
+}
+
+// A run ended by a signal removes its temporary file and ends with that
+// signal; the old table stays.
+TEST(Enhance, ASignalRemovesTheTemporaryFile) {
+    namespace fs = std::filesystem;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Folder f;
+        three_cases(f);
+        f.write("zz_abs_enh.txt", "old table\n");
+        fs::remove(f.path("z_Output.txt"));
+        ASSERT_EQ(mkfifo(f.path("z_Output.txt").c_str(), 0600), 0);
+        std::string tool = std::string(TOOL_DIR) + "/enhance9";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(f.path("").c_str()) != 0) _exit(127);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // One row, then the table waits for the next.
+        int fifo = open(f.path("z_Output.txt").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(write(fifo, "1 0 0 2.5 0 0\n", 14), 14);
+        bool temp = false;
+        for (int i = 0; i < 1000 && !temp; ++i) {
+            temp = f.files() == 6;
+            if (!temp) usleep(10000);
+        }
+        EXPECT_TRUE(temp) << "no temporary file appeared";
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(fifo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+        EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
+        EXPECT_EQ(f.files(), 5u);
+    }
+}
+#endif

@@ -57,7 +57,14 @@ static void leave_region(Reader& r, const char* p, bool began) {
     g.base = g.end = nullptr;
 }
 
-static void leave_at_end(Reader& r) { leave_region(r, r.region.end, feed_before(r, r.region.end)); }
+// Leaves the region at its end, which the whitespace after its last real
+// reaches.
+static void leave_at_end(Reader& r) {
+    bool began = false;
+    for (const char* p = r.region.end; !began && p > r.region.base && is_blank(p[-1]); --p)
+        began = p[-1] == '\n';
+    leave_region(r, r.region.end, began);
+}
 
 // Indexes the text at r.in.cur, where a field starts, as a region of whole
 // reals ending in whitespace. Returns how many reals it holds, or -1 where it
@@ -114,8 +121,10 @@ static scan_result scan_field(Input& in, bool real) {
     }
 }
 
-static Applied mismatch(Reader& r, Applied a, Op expected) {
+static Applied mismatch(Reader& r, Applied a, Op expected, std::size_t taken) {
     Input& in = r.in;
+    a.begun = taken != 0;
+    a.inside_line = a.inside_line && a.begun;
     a.outcome = Outcome::mismatch;
     a.expected = expected;
     have(in, a.found.size() + 1);
@@ -180,11 +189,14 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
     Applied a;
     if (apply_in_region(r, t, reals, integers, a)) {
         a.outcome = Outcome::complete;
+        a.begun = true;
         return a;
     }
     std::size_t taken = 0, real_index = 0, integer_index = 0;
     auto ended = [&] {
         a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+        a.begun = taken != 0;
+        a.inside_line = a.inside_line && a.begun;
         return a;
     };
     for (std::size_t i = 0; i < t.size; ++i) {
@@ -197,7 +209,7 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
             if (in_region(r)) leave_region(r, r.in.cur, feed_before(r, r.in.cur));
             if (r.in.cur == r.in.end && !fill(r.in)) return ended();
             if (taken == 0) begin_record(r, a, r.in.cur, !r.line_began);
-            if (!skip_line(r.in)) return mismatch(r, a, op);
+            if (!skip_line(r.in)) return mismatch(r, a, op, taken);
             r.line_began = false;
             ++taken;
             continue;
@@ -236,7 +248,7 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
         scan_result s = scan_field(r.in, real);
         if (s.ec != scan_error::none) {
             if (s.ptr == r.in.end) return ended();
-            return mismatch(r, a, op);
+            return mismatch(r, a, op, taken);
         }
         if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr);
         if (op == Op::integer) integers[integer_index++] = integer_value(r.in.cur, s.ptr);
@@ -247,6 +259,7 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
         ++taken;
     }
     a.outcome = Outcome::complete;
+    a.begun = true;
     return a;
 }
 

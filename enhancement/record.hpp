@@ -54,6 +54,7 @@ enum class Outcome : std::uint8_t {
 
 struct Applied {
     Outcome outcome = Outcome::end;
+    bool begun = false; // a field was taken
     // The first field taken begins on the line where the field before it
     // ended (r.seen.start says where).
     bool inside_line = false;

@@ -305,3 +305,54 @@ TEST(Reader, RegionsReadAsFieldByField) {
         expect_regions_read_as_fields(reals + bad);
     }
 }
+
+// Reals glued together are valid input, read one after another; the buffer
+// holds little more than a field and the characters that can still change it.
+TEST(Reader, GluedRealsAreReadInBoundedMemory) {
+    struct Case {
+        std::string unit; // repeated
+        double first, rest;
+    };
+    const Case cases[] = {{"1-", 1, -1}, {"1.", 1.1, 0.1}, {"1+", 1, 1}};
+    for (const Case& c : cases) {
+        std::string text;
+        while (text.size() < 200000) text += c.unit;
+        text += "1";
+        for (bool regions : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.unit << " regions " << regions);
+            Reader r = memory_reader(text, 16);
+            r.regions = regions;
+            std::size_t n = 0;
+            double v = 0;
+            while (apply(r, compile("%lf"), {&v, 1}).outcome == Outcome::complete) {
+                ASSERT_EQ(v, n == 0 ? c.first : c.rest) << n;
+                if (++n == 1000) break;
+            }
+            EXPECT_EQ(n, 1000u);
+            EXPECT_LE(r.in.buffer.size(), 2 * Region::size);
+        }
+    }
+    // A text that fits no field is reported at once.
+    const std::string signs(1000000, '+');
+    Reader r = memory_reader(signs, 16);
+    double v = 0;
+    Applied a = apply(r, compile("%lf"), {&v, 1});
+    EXPECT_EQ(a.outcome, Outcome::mismatch);
+    EXPECT_EQ(describe(a), "expected a number, found '++++++++++++++++...'");
+    EXPECT_LE(r.in.buffer.size(), 2 * Region::size);
+}
+
+// A byte order mark at the start is not part of the text, and columns count
+// from after it.
+TEST(Reader, SkipsAByteOrderMark) {
+    for (std::size_t chunk : chunks) {
+        Reader r = memory_reader("\xef\xbb\xbf  1.5 x", chunk);
+        double v[2] = {0, 0};
+        Applied a = apply(r, compile("%lf %lf"), v);
+        EXPECT_EQ(v[0], 1.5);
+        EXPECT_EQ(a.outcome, Outcome::mismatch);
+        EXPECT_EQ(a.at.column, 7);
+        Reader only = memory_reader("\xef\xbb\xbf", chunk);
+        EXPECT_EQ(apply(only, compile("%lf"), v).outcome, Outcome::end);
+    }
+}

@@ -34,6 +34,7 @@ struct Step {
     Applied applied;
     std::vector<double> reals;
     long long integer;
+    Seen seen;
 };
 
 std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk,
@@ -41,10 +42,14 @@ std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t
     std::vector<Step> steps;
     Reader s = memory_reader(text, chunk);
     s.regions = regions;
+    s.locate_start = true;
+    s.locate_below = 1e-6;
     // Each application but the last takes at least one byte.
     for (std::size_t i = 0; i <= text.size() + 1; ++i) {
-        Step step{{}, std::vector<double>(t.reals, -1.0), -1};
+        Step step{{}, std::vector<double>(t.reals, -1.0), -1, {}};
         step.applied = apply(s, t, step.reals, {&step.integer, 1});
+        step.seen = s.seen;
+        s.seen = {};
         steps.push_back(step);
         Outcome o = step.applied.outcome;
         if (o == Outcome::end || o == Outcome::mismatch || o == Outcome::cut_short) return steps;
@@ -59,7 +64,13 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
         if (x.outcome != y.outcome || x.at.line != y.at.line || x.at.column != y.at.column ||
             x.found_size != y.found_size || x.found_more != y.found_more ||
             std::memcmp(x.found.data(), y.found.data(), x.found_size) != 0 ||
-            a[i].integer != b[i].integer)
+            a[i].integer != b[i].integer || x.inside_line != y.inside_line)
+            std::abort();
+        const Seen &p = a[i].seen, &q = b[i].seen;
+        auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };
+        if (x.begun != y.begun || (x.begun && !same(p.start, q.start)) ||
+            !same(p.integer_goes_on, q.integer_goes_on) || !same(p.small[0], q.small[0]) ||
+            !same(p.small[1], q.small[1]))
             std::abort();
         for (std::size_t k = 0; k < a[i].reals.size(); ++k)
             if (std::bit_cast<std::uint64_t>(a[i].reals[k]) !=
@@ -130,6 +141,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t c : {chunk, std::size_t{1} << 18}) {
             Reader s = memory_reader(text, c);
             Counted counted = count_reals(s, field_count(t));
+            // The first record that begins inside a line, as the applications
+            // of the template see it.
+            RecordLines lines;
+            for (std::size_t k = 0; k < large.size(); ++k) {
+                if (!large[k].applied.begun) break;
+                lines.begin(static_cast<std::int64_t>(k), large[k].seen.start,
+                            large[k].applied.inside_line);
+            }
+            if (lines.several != counted.lines.several || lines.record != counted.lines.record ||
+                (lines.record >= 0 && (lines.at.line != counted.lines.at.line ||
+                                       lines.at.column != counted.lines.at.column)))
+                std::abort();
             std::size_t width = static_cast<std::size_t>(field_count(t));
             const Applied& last = large.back().applied;
             std::size_t records = large.size() - 1 + (last.outcome == Outcome::cut_short);
