@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         }
         bool whole = next(params, v.parameter_template, rcore_fcoat, {}, n);
         if (whole) {
-            for (int k = 0; k < 2; ++k) {
+            for (std::size_t k = 0; k < 2; ++k) {
                 Position p = params.reader.seen.small[k];
                 if (warned_small[k] || p.line == 0) continue;
                 params.reader.seen.small[k] = {};

@@ -313,8 +313,8 @@ TEST(Reader, GluedRealsAreReadInBoundedMemory) {
         std::string unit; // repeated
         double first, rest;
     };
-    const Case cases[] = {{"1-", 1, -1}, {"1.", 1.1, 0.1}, {"1+", 1, 1}};
-    for (const Case& c : cases) {
+    const Case glued[] = {{"1-", 1, -1}, {"1.", 1.1, 0.1}, {"1+", 1, 1}};
+    for (const Case& c : glued) {
         std::string text;
         while (text.size() < 200000) text += c.unit;
         text += "1";
