@@ -1,9 +1,12 @@
 // Times tally9 and enhance9 against the straightforward build of the same
-// job on a generated workload, and checks that both write the same files.
+// job, and against cat of their input files (the floor: the cost of reading
+// them), on a generated workload, and checks that both builds write the same
+// files.
 //
 //   benchmark [cases] [runs]    defaults: 1000000 cases, best of 3 runs
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,12 +26,19 @@ struct Measure {
     long peak_kib = 0;
 };
 
-static Measure run(const char* program, const fs::path& dir) {
+// Runs argv[0] in dir with the other arguments, its output to /dev/null.
+static Measure run(const std::vector<const char*>& argv, const fs::path& dir) {
+    const char* program = argv[0];
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        execl(program, program, static_cast<char*>(nullptr));
+        int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0) _exit(127);
+        std::vector<char*> args;
+        for (const char* a : argv) args.push_back(const_cast<char*>(a));
+        args.push_back(nullptr);
+        execv(program, args.data());
         _exit(127);
     }
     int status = 0;
@@ -41,16 +51,6 @@ static Measure run(const char* program, const fs::path& dir) {
         std::exit(1);
     }
     return {seconds, usage.ru_maxrss};
-}
-
-static Measure best(const char* program, const fs::path& dir, int runs) {
-    Measure m;
-    for (int i = 0; i < runs; ++i) {
-        Measure one = run(program, dir);
-        if (one.seconds < m.seconds) m.seconds = one.seconds;
-        if (one.peak_kib > m.peak_kib) m.peak_kib = one.peak_kib;
-    }
-    return m;
 }
 
 // Compares in small pieces: the benchmark's own memory would show in the peak
@@ -93,10 +93,11 @@ static void generate(const fs::path& dir, long cases) {
     std::fclose(pure);
 }
 
-static void row(const char* name, double megabytes, Measure tool, Measure plain) {
-    std::printf("%-10s %9.3f %9.0f %12.1f %16.3f %9.1fx\n", name, tool.seconds,
+static void row(const char* name, double megabytes, Measure tool, Measure plain, Measure floor) {
+    std::printf("%-10s %9.3f %9.0f %12.1f %17.3f %9.1fx %9.3f %9.1fx\n", name, tool.seconds,
                 megabytes / tool.seconds, static_cast<double>(tool.peak_kib) / 1024.0,
-                plain.seconds, plain.seconds / tool.seconds);
+                plain.seconds, plain.seconds / tool.seconds, floor.seconds,
+                tool.seconds / floor.seconds);
 }
 
 int main(int argc, char** argv) {
@@ -111,23 +112,34 @@ int main(int argc, char** argv) {
         return bytes / 1e6;
     };
 
-    Measure plain_tally = best(PLAIN_TALLY9, dir, runs);
-    fs::rename(dir / "N.txt", dir / "N.txt.plain");
-    Measure tally = best(TALLY9, dir, runs);
+    // Each program is run in turn with the others, so that a change in the
+    // machine's speed falls on all of them alike.
+    Measure plain_tally, tally, cat_tally, plain_enhance, enhance, cat_enhance;
+    auto keep = [](Measure& m, Measure one) {
+        if (one.seconds < m.seconds) m.seconds = one.seconds;
+        if (one.peak_kib > m.peak_kib) m.peak_kib = one.peak_kib;
+    };
+    for (int i = 0; i < runs; ++i) {
+        keep(plain_tally, run({PLAIN_TALLY9}, dir));
+        fs::rename(dir / "N.txt", dir / "N.txt.plain");
+        keep(tally, run({TALLY9}, dir));
+        keep(cat_tally, run({CAT, "datos.txt"}, dir));
+        keep(plain_enhance, run({PLAIN_ENHANCE9}, dir));
+        fs::rename(dir / "zz_abs_enh.txt", dir / "zz_abs_enh.txt.plain");
+        keep(enhance, run({ENHANCE9}, dir));
+        keep(cat_enhance,
+             run({CAT, "N.txt", "datos.txt", "z_Output.txt", "z_Output_pure.txt"}, dir));
+    }
     bool same_count = same_file(dir / "N.txt", dir / "N.txt.plain");
-
-    Measure plain_enhance = best(PLAIN_ENHANCE9, dir, runs);
-    fs::rename(dir / "zz_abs_enh.txt", dir / "zz_abs_enh.txt.plain");
-    Measure enhance = best(ENHANCE9, dir, runs);
     bool same_table = same_file(dir / "zz_abs_enh.txt", dir / "zz_abs_enh.txt.plain");
 
     std::printf("%ld cases, best of %d runs; input: datos.txt %.1f MB, result tables %.1f MB\n\n",
                 cases, runs, mb({"datos.txt"}), mb({"z_Output.txt", "z_Output_pure.txt"}));
-    std::printf("%-10s %9s %9s %12s %16s %10s\n", "program", "wall s", "MB/s", "peak RSS MiB",
-                "straightforward s", "speed-up");
-    row("tally9", mb({"datos.txt"}), tally, plain_tally);
+    std::printf("%-10s %9s %9s %12s %17s %10s %9s %10s\n", "program", "wall s", "MB/s",
+                "peak RSS MiB", "straightforward s", "speed-up", "cat s", "x floor");
+    row("tally9", mb({"datos.txt"}), tally, plain_tally, cat_tally);
     row("enhance9", mb({"datos.txt", "z_Output.txt", "z_Output_pure.txt", "N.txt"}), enhance,
-        plain_enhance);
+        plain_enhance, cat_enhance);
     std::printf("\nstraightforward build, peak RSS MiB: tally9 %.1f, enhance9 %.1f\n",
                 static_cast<double>(plain_tally.peak_kib) / 1024.0,
                 static_cast<double>(plain_enhance.peak_kib) / 1024.0);

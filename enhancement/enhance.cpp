@@ -2,15 +2,26 @@
 // the enhancement table.
 #include "fixed.hpp"
 #include "formats.hpp"
+#include "handoff.hpp"
 #include "output.hpp"
 #include "program.hpp"
 #include "record.hpp"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
@@ -67,18 +78,36 @@ static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 // Below this magnitude a value other than zero may print as 0.000000.
 static constexpr double tiny = 1e-6;
 
+// A message held back to be said in its place among the others: at its row,
+// before (0) or after (1) those of the result table.
+struct Message {
+    std::int64_t row;
+    int phase;
+    std::string text;
+};
+
 // A table read in step with the others. After its first problem it gives no
 // more values: the rows after it would otherwise take values meant for others.
 struct Table {
     const char* name;
     const char* unit; // "row" or "record"
     Reader reader;
+    std::vector<Message>* held = nullptr; // where its messages go, if not said at once
+    int phase = 0;
+    std::int64_t row = 0;     // the row being read
     std::int64_t records = 0; // read whole
     bool stopped = false;
     bool unreadable = false; // a read failed: the run fails
     RecordLines lines{};
     bool warned_lines = false, warned_index = false;
 };
+
+static void say(Table& in, std::string text) {
+    if (in.held)
+        in.held->push_back({in.row, in.phase, std::move(text)});
+    else
+        report(program, text);
+}
 
 static std::string count_hint() {
     return std::string("run ") + v.tally_name + " to count the records";
@@ -92,45 +121,162 @@ static void look_at(Table& in, const Applied& a) {
     if (!in.warned_lines && in.lines.record >= 0) {
         in.warned_lines = true;
         std::string k = std::to_string(in.lines.record + 1);
-        report(program, warning_at(in.name, in.lines.at,
-                                   std::string(in.unit) + " " + k + " begins inside line " +
-                                       std::to_string(in.lines.at.line) +
-                                       ": a field is missing or extra before it"));
+        say(in, warning_at(in.name, in.lines.at,
+                           std::string(in.unit) + " " + k + " begins inside line " +
+                               std::to_string(in.lines.at.line) +
+                               ": a field is missing or extra before it"));
     }
     if (!in.warned_index && r.seen.integer_goes_on.line != 0) {
         // Rows shifted from here on begin inside lines: this says why.
         in.warned_index = in.warned_lines = true;
-        report(program,
-               warning_at(in.name, r.seen.integer_goes_on,
-                          "the index is written as a real: its decimals are read as the next "
-                          "field, and the fields from here on are shifted by one; write the "
-                          "index column as an integer"));
+        say(in, warning_at(in.name, r.seen.integer_goes_on,
+                           "the index is written as a real: its decimals are read as the next "
+                           "field, and the fields from here on are shifted by one; write the "
+                           "index column as an integer"));
     }
     r.locate_start = false;
 }
 
+static void set_missing(std::span<double> values) {
+    for (double& x : values) x = missing;
+}
+static void set_missing(std::span<Stored> values) {
+    for (Stored& x : values) x = {nullptr, nullptr, missing};
+}
+
 // Reads the next record into values and integers; false, with NaN in every
 // value, where the table lacks any of the record.
-static bool next(Table& in, const Template& t, std::span<double> values,
+template <class Value>
+static bool next(Table& in, const Template& t, std::span<Value> values,
                  std::span<long long> integers, long long rows) {
-    for (double& x : values) x = missing;
+    set_missing(values);
     if (in.stopped) return false;
-    Applied a = apply(in.reader, t, values, integers);
+    Applied a;
+    if constexpr (std::is_same_v<Value, Stored>)
+        a = apply_texts(in.reader, t, values, integers);
+    else
+        a = apply(in.reader, t, values, integers);
     look_at(in, a);
     if (a.outcome == Outcome::complete) {
         ++in.records;
         return true;
     }
-    for (double& x : values) x = missing;
+    set_missing(values);
     in.stopped = true;
     if (in.reader.in.error != 0) {
         in.unreadable = true;
-        report(program, unreadable(in.name, in.reader.in.error));
+        say(in, unreadable(in.name, in.reader.in.error));
     } else if (a.outcome == Outcome::mismatch) {
-        report(program, located(in.name, a));
+        say(in, located(in.name, a));
     } else {
-        report(program, std::string(in.name) + ": ended after " + std::to_string(in.records) +
-                            " of " + std::to_string(rows) + " " + in.unit + "s");
+        say(in, std::string(in.name) + ": ended after " + std::to_string(in.records) + " of " +
+                    std::to_string(rows) + " " + in.unit + "s");
+    }
+    return false;
+}
+
+static bool prints_as_zero(double x) {
+    char text[fixed_room];
+    std::string_view s(text, static_cast<std::size_t>(format_fixed(text, x) - text));
+    return s == "0.000000" || s == "-0.000000";
+}
+
+// The rows of the pure result table and of datos.txt, a block at a time: on
+// a thread of their own where the machine has a second core, while the main
+// thread reads the result table and writes the table.
+struct Block {
+    static constexpr std::size_t capacity = 4096;
+    std::int64_t first = 0; // the first row
+    std::size_t rows = 0;
+    // Per row: "rcore\tfcoat\t" ends at text_end; the pure value (NaN where
+    // lacking), its index and where that stands.
+    // Room for rows of usual length; a block ends early where rows are long.
+    static constexpr std::size_t text_room = capacity * 48;
+    static constexpr std::size_t row_room = 2 * fixed_room + 2;
+    std::vector<char> text = std::vector<char>(text_room);
+    std::array<std::uint32_t, capacity> text_end{};
+    std::array<double, capacity> pure{};
+    std::array<long long, capacity> index{};
+    std::array<Position, capacity> index_at{};
+    std::array<bool, capacity> pure_whole{}; // the pure result table gave the row whole
+    std::array<bool, capacity> whole{};      // datos.txt gave the record whole
+    std::vector<Message> messages;
+    std::int64_t fails_at = -1; // a read failed: the run ends at this row
+};
+
+struct Producer {
+    Table pure;
+    Table params;
+    long long rows;
+    std::atomic<bool> compare{true}; // the consumer still compares indexes
+    std::array<bool, 2> warned_small{};
+};
+
+// Writes x as "%lf" writes it, from its text where it has one.
+static char* put_fixed(char* p, const Stored& x) {
+    return x.first ? fixed_from_text(p, x.first, x.last) : format_fixed(p, x.value);
+}
+
+// Fills b with the next rows; false once the rows are done or a read failed.
+static bool produce(Producer& p, Block& b) {
+    b.first = p.pure.row;
+    b.rows = 0;
+    std::size_t used = 0;
+    b.messages.clear();
+    b.fails_at = -1;
+    p.pure.held = p.params.held = &b.messages;
+    for (; b.rows < Block::capacity && p.pure.row < p.rows &&
+           used + Block::row_room <= Block::text_room;
+         ++b.rows) {
+        std::size_t k = b.rows;
+        p.pure.reader.locate_start = p.compare.load(std::memory_order_relaxed);
+        b.pure_whole[k] =
+            next(p.pure, indexed_row, std::span<double>(&b.pure[k], 1), {&b.index[k], 1}, p.rows);
+        b.index_at[k] = p.pure.reader.seen.start;
+        Stored rf[2];
+        b.whole[k] = next(p.params, v.parameter_template, std::span<Stored>(rf), {}, p.rows);
+        for (std::size_t c = 0; c < 2 && b.whole[k]; ++c) {
+            Position at = p.params.reader.seen.small[c];
+            if (p.warned_small[c] || at.line == 0) continue;
+            p.params.reader.seen.small[c] = {};
+            if (!prints_as_zero(rf[c].value)) continue;
+            p.warned_small[c] = true;
+            char value[32];
+            std::snprintf(value, sizeof value, "%g", rf[c].value);
+            say(p.params, warning_at(parameter_file, at,
+                                     std::string(c == 0 ? "rcore" : "fcoat") + " is " + value +
+                                         ", which the table writes as 0.000000 with its six "
+                                         "decimals, like every such value; write the column "
+                                         "in a larger unit"));
+        }
+        char* text = b.text.data();
+        char* end = put_fixed(text + used, rf[0]);
+        *end++ = '\t';
+        end = put_fixed(end, rf[1]);
+        *end++ = '\t';
+        used = static_cast<std::size_t>(end - text);
+        b.text_end[k] = static_cast<std::uint32_t>(used);
+        ++p.pure.row, p.params.row = p.pure.row;
+        if (p.pure.unreadable || p.params.unreadable) {
+            b.fails_at = p.pure.row - 1;
+            ++b.rows;
+            return false;
+        }
+    }
+    if (p.pure.row < p.rows) return true;
+    // One look past the N-th record.
+    Position at;
+    if (p.rows > 0 && !p.params.stopped) {
+        if (text_follows(p.params.reader, at)) {
+            say(p.params, warning_at(parameter_file, at,
+                                     "more records follow the " + std::to_string(p.rows) +
+                                         " that N.txt counts: N.txt is probably older than "
+                                         "datos.txt; " +
+                                         count_hint()));
+        } else if (p.params.reader.in.error != 0) {
+            say(p.params, unreadable(parameter_file, p.params.reader.in.error));
+            b.fails_at = p.rows;
+        }
     }
     return false;
 }
@@ -166,10 +312,13 @@ static std::optional<long long> read_count(std::FILE* file) {
     return n;
 }
 
-static bool prints_as_zero(double x) {
-    char text[fixed_room];
-    std::string_view s(text, static_cast<std::size_t>(format_fixed(text, x) - text));
-    return s == "0.000000" || s == "-0.000000";
+// The cores this process may run on.
+static unsigned cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
 }
 
 int main(int argc, char** argv) {
@@ -182,14 +331,15 @@ int main(int argc, char** argv) {
     std::FILE* parameter = open_input(program, parameter_file);
     if (!pure_file || !result_file || !count || !parameter) return 1;
 
-    Table pure{v.pure_file, "row", file_reader(pure_file)};
+    Producer p{{v.pure_file, "row", file_reader(pure_file)},
+               {parameter_file, "record", file_reader(parameter)},
+               0};
     Table result{v.result_file, "row", file_reader(result_file)};
-    Table params{parameter_file, "record", file_reader(parameter)};
     for (int h = 0; h < v.header_lines; ++h) {
-        apply(pure.reader, header_template, {});
+        apply(p.pure.reader, header_template, {});
         apply(result.reader, header_template, {});
     }
-    for (Table* t : {&pure, &result}) {
+    for (Table* t : {&p.pure, &result}) {
         if (t->reader.in.error != 0) {
             report(program, unreadable(t->name, t->reader.in.error));
             return 1;
@@ -197,82 +347,95 @@ int main(int argc, char** argv) {
     }
     std::optional<long long> count_read = read_count(count);
     if (!count_read) return 1;
-    long long n = *count_read;
+    p.rows = *count_read;
+    p.params.phase = 1;
+    p.params.reader.locate_start = true;
+    p.params.reader.locate_below = tiny;
 
     Output out;
     if (!create_output(out, program, table_file)) return 1;
     write(out, table_header);
     write(out, line_end);
+
     // Where the result tables' indexes stand is looked at until they first
     // differ.
     bool compare = true;
-    pure.reader.locate_start = result.reader.locate_start = params.reader.locate_start = true;
-    params.reader.locate_below = tiny;
-    bool warned_small[2] = {false, false};
-    int status = 0;
-    for (long long i = 0; i < n; ++i) {
-        double pure_value = missing, result_value = missing, rcore_fcoat[2];
-        long long pure_index = 0, result_index = 0;
-        pure.reader.locate_start = result.reader.locate_start = compare;
-        bool values = next(pure, indexed_row, {&pure_value, 1}, {&pure_index, 1}, n);
-        values &= next(result, indexed_row, {&result_value, 1}, {&result_index, 1}, n);
-        compare = compare && !pure.warned_index && !result.warned_index;
-        if (compare && values && pure_index != result_index) {
-            compare = false;
-            report(program,
-                   warning_at(result.name, result.reader.seen.start,
-                              "the index " + std::to_string(result_index) +
-                                  " differs from the index " + std::to_string(pure_index) + " at " +
-                                  at(pure.name, pure.reader.seen.start,
-                                     "a row is probably missing from one of the two tables, and "
-                                     "from here on each enhancement divides two different "
-                                     "cases")));
-        }
-        bool whole = next(params, v.parameter_template, rcore_fcoat, {}, n);
-        if (whole) {
-            for (std::size_t k = 0; k < 2; ++k) {
-                Position p = params.reader.seen.small[k];
-                if (warned_small[k] || p.line == 0) continue;
-                params.reader.seen.small[k] = {};
-                if (!prints_as_zero(rcore_fcoat[k])) continue;
-                warned_small[k] = true;
-                char text[32];
-                std::snprintf(text, sizeof text, "%g", rcore_fcoat[k]);
-                report(program,
-                       warning_at(parameter_file, p,
-                                  std::string(k == 0 ? "rcore" : "fcoat") + " is " + text +
-                                      ", which the table writes as 0.000000 with its six "
-                                      "decimals, like every such value; write the column in a "
-                                      "larger unit"));
+    Handoff<Block> handoff;
+    std::thread worker;
+    Block alone;
+    bool threaded = p.rows > 0 && cores() > 1;
+    if (threaded) {
+        worker = std::thread([&p, &handoff] {
+            for (bool more = true; more;) {
+                Block* b = handoff.claim();
+                if (!b) return;
+                more = produce(p, *b);
+                handoff.publish();
             }
-        }
-        if (pure.unreadable || result.unreadable || params.unreadable) {
-            discard(out);
-            return 1;
-        }
-        if (!values || !whole) status = 1;
-        write_fixed(out, rcore_fcoat[0]);
-        write(out, "\t");
-        write_fixed(out, rcore_fcoat[1]);
-        write(out, "\t");
-        write_fixed(out, values ? result_value / pure_value : missing);
-        write(out, line_end);
+        });
     }
-    // One look past the N-th record.
-    if (n > 0 && !params.stopped) {
-        Position p;
-        if (text_follows(params.reader, p)) {
-            report(program, warning_at(parameter_file, p,
-                                       "more records follow the " + std::to_string(n) +
-                                           " that N.txt counts: N.txt is probably older than "
-                                           "datos.txt; " +
-                                           count_hint()));
-        } else if (params.reader.in.error != 0) {
-            report(program, unreadable(parameter_file, params.reader.in.error));
-            discard(out);
-            return 1;
+    auto stop = [&] {
+        if (threaded) {
+            handoff.stop();
+            worker.join();
         }
+    };
+    auto fail = [&] {
+        stop();
+        discard(out);
+        return 1;
+    };
+    int status = 0;
+    std::size_t said = 0; // messages of the block said so far
+    auto say_held = [&](const Block& b, std::int64_t row, int phase) {
+        for (; said < b.messages.size() && b.messages[said].row == row &&
+               b.messages[said].phase == phase;
+             ++said)
+            report(program, b.messages[said].text);
+    };
+    for (long long i = 0; i < p.rows;) {
+        Block& b = threaded ? handoff.take() : alone;
+        if (!threaded) produce(p, alone);
+        said = 0;
+        for (std::size_t k = 0; k < b.rows; ++k, ++i) {
+            say_held(b, i, 0);
+            double result_value = missing;
+            long long result_index = 0;
+            result.reader.locate_start = compare;
+            bool values = next(result, indexed_row, std::span<double>(&result_value, 1),
+                               {&result_index, 1}, p.rows);
+            values = values && b.pure_whole[k];
+            compare = compare && !p.pure.warned_index && !result.warned_index;
+            if (compare && values && b.index[k] != result_index) {
+                compare = false;
+                p.compare.store(false, std::memory_order_relaxed);
+                report(program,
+                       warning_at(result.name, result.reader.seen.start,
+                                  "the index " + std::to_string(result_index) +
+                                      " differs from the index " + std::to_string(b.index[k]) +
+                                      " at " +
+                                      at(p.pure.name, b.index_at[k],
+                                         "a row is probably missing from one of the two tables, "
+                                         "and from here on each enhancement divides two "
+                                         "different cases")));
+            }
+            say_held(b, i, 1);
+            if (b.fails_at == i || result.unreadable) return fail();
+            if (!values || !b.whole[k]) status = 1;
+            std::size_t from = k == 0 ? 0 : b.text_end[k - 1];
+            write(out, std::string_view(b.text.data() + from, b.text_end[k] - from));
+            write_fixed(out, values ? result_value / b.pure[k] : missing);
+            write(out, line_end);
+        }
+        // What the producer said after the last row.
+        say_held(b, i, 1);
+        bool fails = b.fails_at == i;
+        std::size_t rows = b.rows;
+        if (threaded) handoff.release();
+        if (fails) return fail();
+        if (rows == 0) break;
     }
+    stop();
     if (!commit(out, program)) return 1;
     return status;
 }

@@ -1,5 +1,6 @@
 #include "folder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #ifndef _WIN32
@@ -34,6 +35,15 @@ void three_cases(const Folder& f) {
                          "1 2 0.07 4 5 6 0.5 8 9\n");
     f.write("z_Output.txt", "1\t0\t0\t2.5\t0\t0\n2\t0\t0\t3.0\t0\t0\n3\t0\t0\t4.0\t0\t0\n");
     f.write("z_Output_pure.txt", "1\t0\t0\t2.0\t0\t0\n2\t0\t0\t2.0\t0\t0\n3\t0\t0\t2.0\t0\t0\n");
+}
+
+// A run on one core reads the tables on one thread, and must say and write
+// what a run on all of them does.
+std::vector<std::string> one_core_and_all() {
+#ifdef __linux__
+    if (std::system("taskset -c 0 true >/dev/null 2>&1") == 0) return {"", "taskset -c 0"};
+#endif
+    return {""};
 }
 
 const std::string three_rows = header + "0.050000\t0.300000\t1.250000\n"
@@ -366,14 +376,16 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          header + "0.050000\t0.300000\t1.250000\nnan\tnan\t1.500000\nnan\tnan\t2.000000\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Folder f;
-        three_cases(f);
-        for (const auto& [name, text] : c.files) f.write(name, text);
-        Ran r = f.run("enhance9", c.args);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(f.output("zz_abs_enh.txt"), c.table);
+        for (const std::string& cores : one_core_and_all()) {
+            SCOPED_TRACE(testing::Message() << c.what << " " << cores);
+            Folder f;
+            three_cases(f);
+            for (const auto& [name, text] : c.files) f.write(name, text);
+            Ran r = f.run("enhance9", c.args, cores);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(f.output("zz_abs_enh.txt"), c.table);
+        }
     }
 }
 
@@ -506,3 +518,42 @@ TEST(Enhance, ASignalRemovesTheTemporaryFile) {
     }
 }
 #endif
+
+// Problems far apart, in blocks of rows read on another thread: said in the
+// order of the rows, as on one thread.
+TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
+    const int n = 10000;
+    std::string params, results, pure;
+    for (int i = 1; i <= n; ++i) {
+        std::string k = std::to_string(i);
+        params += i == 4500   ? "1 2 0.05 4 5 6 0.3 8\n"
+                  : i == 5000 ? "1 2 0.05 4 5 6 0,3 8 9\n"
+                              : "1 2 0.05 4 5 6 0.3 8 9\n";
+        if (i != 6000) results += k + " 0 0 2.5 0 0\n";
+        if (i <= 9000) pure += k + " 0 0 2 0 0\n";
+    }
+    results += "10001 0 0 2.5 0 0\n";
+    std::string said = "enhance9: datos.txt:4501:3: warning: record 4501 begins inside line 4501: "
+                       "a field is missing or extra before it\n"
+                       "enhance9: datos.txt:5000:17: expected a number, found ',3'\n"
+                       "enhance9: z_Output.txt:6000:1: warning: the index 6001 differs from the "
+                       "index 6000 at z_Output_pure.txt:6000:1: a row is probably missing from "
+                       "one of the two tables, and from here on each enhancement divides two "
+                       "different cases\n"
+                       "enhance9: z_Output_pure.txt: ended after 9000 of 10000 rows\n";
+    std::string table;
+    for (const std::string& cores : one_core_and_all()) {
+        SCOPED_TRACE(cores);
+        Folder f;
+        f.write("N.txt", std::to_string(n) + "\n");
+        f.write("datos.txt", params);
+        f.write("z_Output.txt", results);
+        f.write("z_Output_pure.txt", pure);
+        Ran r = f.run("enhance9", "", cores);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, said);
+        if (table.empty()) table = f.output("zz_abs_enh.txt");
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), table);
+    }
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), n + 1);
+}

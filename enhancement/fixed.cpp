@@ -47,4 +47,19 @@ char* format_fixed(char* first, double value) {
     return p + 6;
 }
 
+char* fixed_from_text(char* out, const char* first, const char* last) {
+    const char* p = first;
+    if (*p == '-') *out++ = '-';
+    p += *p == '+' || *p == '-';
+    while (p < last && *p == '0') ++p;
+    const char* digits = p;
+    while (p < last && *p != '.') ++p;
+    if (p == digits) *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(p - digits));
+    out += p - digits;
+    std::memcpy(out, ".000000", 7);
+    if (p < last) std::memcpy(out + 1, p + 1, static_cast<std::size_t>(last - p - 1));
+    return out + 7;
+}
+
 } // namespace enh

@@ -13,4 +13,10 @@ inline constexpr int fixed_room = 330;
 // returns the end.
 char* format_fixed(char* first, double value);
 
+// Writes what format_fixed writes for the value of a short decimal text
+// (see short_decimal), from its digits alone: the double nearest to it is
+// closer than half a unit of the sixth decimal, so "%lf" gives back its
+// digits, padded to six decimals. "+.5" is "0.500000", "-0" is "-0.000000".
+char* fixed_from_text(char* out, const char* first, const char* last);
+
 } // namespace enh

@@ -145,19 +145,37 @@ static void begin_record(Reader& r, Applied& a, const char* p, bool inside) {
     if (inside || r.locate_start) r.seen.start = position(r, p);
 }
 
-static void store(Reader& r, std::span<double> reals, std::size_t& k, const char* first,
-                  const char* last) {
+static double value(Reader& r, std::size_t k, const char* first, const char* last) {
     double x = real_value(first, last);
     if (x != 0 && (x < 0 ? -x : x) < r.locate_below && k < r.seen.small.size() &&
         r.seen.small[k].line == 0)
         r.seen.small[k] = position(r, first);
-    reals[k++] = x;
+    return x;
+}
+
+static void store(Reader& r, std::span<double> reals, std::size_t& k, const char* first,
+                  const char* last, bool) {
+    reals[k] = value(r, k, first, last);
+    ++k;
+}
+
+// A text is handed over only where it stays in the buffer until the caller
+// has used it: from a record read whole by index.
+static void store(Reader& r, std::span<Stored> reals, std::size_t& k, const char* first,
+                  const char* last, bool text) {
+    if (text && short_decimal(first, last)) {
+        reals[k++] = {first, last, 0.0};
+        return;
+    }
+    reals[k] = {nullptr, nullptr, value(r, k, first, last)};
+    ++k;
 }
 
 // Applies t to a record that lies whole in the region: its fields by index,
 // with nothing left to check but that each integer is a whole real's text.
 // False, with r as it was, where that does not hold.
-static bool apply_in_region(Reader& r, const Template& t, std::span<double> reals,
+template <class Real>
+static bool apply_in_region(Reader& r, const Template& t, std::span<Real> reals,
                             std::span<long long> integers, Applied& a) {
     const Region& g = r.region;
     if (!g.base || g.tokens - r.token < t.fields || t.line) return false;
@@ -169,7 +187,7 @@ static bool apply_in_region(Reader& r, const Template& t, std::span<double> real
         const char* end = g.base + g.stop[token];
         ++token;
         if (op == Op::real) {
-            store(r, reals, real_index, start, end);
+            store(r, reals, real_index, start, end, true);
         } else if (op == Op::integer || op == Op::skip_integer) {
             scan_result s = scan_integer(start, end);
             if (s.ec != scan_error::none || s.ptr != end) return false;
@@ -180,12 +198,15 @@ static bool apply_in_region(Reader& r, const Template& t, std::span<double> real
     begin_record(r, a, first, !feed_before(r, first));
     r.token = token;
     r.in.cur = g.base + g.stop[token - 1];
-    if (t.ops[t.size - 1] == Op::blank) skip_to_field(r);
+    // Whitespace at the end of the region is left for the next field to skip:
+    // skipping it may read on, and the texts handed over would move.
+    if (t.ops[t.size - 1] == Op::blank && token < g.tokens) r.in.cur = g.base + g.start[token];
     return true;
 }
 
-Applied apply(Reader& r, const Template& t, std::span<double> reals,
-              std::span<long long> integers) {
+template <class Real>
+static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
+                            std::span<long long> integers) {
     Applied a;
     if (apply_in_region(r, t, reals, integers, a)) {
         a.outcome = Outcome::complete;
@@ -222,7 +243,7 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
             const char* end = g.base + g.stop[r.token];
             if (taken == 0) begin_record(r, a, start, !feed_before(r, start));
             if (real) {
-                if (op == Op::real) store(r, reals, real_index, start, end);
+                if (op == Op::real) store(r, reals, real_index, start, end, false);
                 r.in.cur = end;
                 ++r.token;
                 ++taken;
@@ -250,7 +271,7 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
             if (s.ptr == r.in.end) return ended();
             return mismatch(r, a, op, taken);
         }
-        if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr);
+        if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr, false);
         if (op == Op::integer) integers[integer_index++] = integer_value(r.in.cur, s.ptr);
         if (!real && r.seen.integer_goes_on.line == 0 && scan_real(r.in.cur, r.in.end).ptr > s.ptr)
             r.seen.integer_goes_on = position_of(r.in, r.in.cur);
@@ -261,6 +282,16 @@ Applied apply(Reader& r, const Template& t, std::span<double> reals,
     a.outcome = Outcome::complete;
     a.begun = true;
     return a;
+}
+
+Applied apply(Reader& r, const Template& t, std::span<double> reals,
+              std::span<long long> integers) {
+    return apply_record(r, t, reals, integers);
+}
+
+Applied apply_texts(Reader& r, const Template& t, std::span<Stored> reals,
+                    std::span<long long> integers) {
+    return apply_record(r, t, reals, integers);
 }
 
 void RecordLines::begin(std::int64_t k, Position start, bool inside) {

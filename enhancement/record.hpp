@@ -72,6 +72,19 @@ struct Applied {
 Applied apply(Reader& r, const Template& t, std::span<double> reals,
               std::span<long long> integers = {});
 
+// A stored real as a record holds it: the text of a short decimal (see
+// short_decimal), which stays where it is until the reader reads on, or else
+// the value.
+struct Stored {
+    const char* first = nullptr; // null: value holds it
+    const char* last = nullptr;
+    double value = 0.0;
+};
+
+// As above, with texts in place of values where they are short decimals.
+Applied apply_texts(Reader& r, const Template& t, std::span<Stored> reals,
+                    std::span<long long> integers = {});
+
 // Which record first begins inside a line, where the line feeds of a table
 // do not fall between records. A table whose first line holds the beginnings
 // of several records is written several to a line: it has none.

@@ -1,0 +1,56 @@
+// Blocks handed over from one thread to another, in order, through a ring of
+// a few blocks that both reuse: the producer waits while all are full, the
+// consumer while all are empty.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+namespace enh {
+
+template <class Block, std::size_t Size = 4> class Handoff {
+  public:
+    // The producer's next block to fill; null once the consumer has stopped.
+    Block* claim() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return stopped_ || full_ < Size; });
+        return stopped_ ? nullptr : &blocks_[(first_ + full_) % Size];
+    }
+    // Hands the claimed block over.
+    void publish() {
+        std::lock_guard lock(mutex_);
+        ++full_;
+        changed_.notify_all();
+    }
+    // The consumer's next block, as the producer published it.
+    Block& take() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return full_ > 0; });
+        return blocks_[first_];
+    }
+    // Gives the taken block back to be filled again.
+    void release() {
+        std::lock_guard lock(mutex_);
+        first_ = (first_ + 1) % Size;
+        --full_;
+        changed_.notify_all();
+    }
+    // The consumer takes no more: the producer's claim returns null.
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::array<Block, Size> blocks_{};
+    std::size_t first_ = 0; // the oldest full block
+    std::size_t full_ = 0;
+    bool stopped_ = false;
+};
+
+} // namespace enh
