@@ -3,6 +3,7 @@
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "handoff.hpp"
+#include "numbers.hpp"
 #include "output.hpp"
 #include "program.hpp"
 #include "record.hpp"
@@ -79,10 +80,9 @@ static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 static constexpr double tiny = 1e-6;
 
 // A message held back to be said in its place among the others: at its row,
-// before (0) or after (1) those of the result table.
+// after those of the tables read before it.
 struct Message {
     std::int64_t row;
-    int phase;
     std::string text;
 };
 
@@ -93,9 +93,8 @@ struct Table {
     const char* unit; // "row" or "record"
     Reader reader;
     std::vector<Message>* held = nullptr; // where its messages go, if not said at once
-    int phase = 0;
-    std::int64_t row = 0;     // the row being read
-    std::int64_t records = 0; // read whole
+    std::int64_t row = 0;                 // the row being read
+    std::int64_t records = 0;             // read whole
     bool stopped = false;
     bool unreadable = false; // a read failed: the run fails
     RecordLines lines{};
@@ -104,7 +103,7 @@ struct Table {
 
 static void say(Table& in, std::string text) {
     if (in.held)
-        in.held->push_back({in.row, in.phase, std::move(text)});
+        in.held->push_back({in.row, std::move(text)});
     else
         report(program, text);
 }
@@ -175,110 +174,142 @@ static bool next(Table& in, const Template& t, std::span<Value> values,
     return false;
 }
 
-static bool prints_as_zero(double x) {
-    char text[fixed_room];
-    std::string_view s(text, static_cast<std::size_t>(format_fixed(text, x) - text));
-    return s == "0.000000" || s == "-0.000000";
-}
-
-// The rows of the pure result table and of datos.txt, a block at a time: on
-// a thread of their own where the machine has a second core, while the main
-// thread reads the result table and writes the table.
-struct Block {
-    static constexpr std::size_t capacity = 4096;
-    std::int64_t first = 0; // the first row
-    std::size_t rows = 0;
-    // Per row: "rcore\tfcoat\t" ends at text_end; the pure value (NaN where
-    // lacking), its index and where that stands.
-    // Room for rows of usual length; a block ends early where rows are long.
+// The rows of a table, a block at a time. Each table is read on a thread of
+// its own where the process may use two cores; the main thread takes the
+// blocks in order, says what the tables said in the order of the rows, and
+// writes the table.
+struct Rows {
+    static constexpr std::size_t capacity = 2048;
+    // datos.txt: room for rows of usual length; a block ends early where
+    // they are long.
     static constexpr std::size_t text_room = capacity * 48;
     static constexpr std::size_t row_room = 2 * fixed_room + 2;
-    std::vector<char> text = std::vector<char>(text_room);
-    std::array<std::uint32_t, capacity> text_end{};
-    std::array<double, capacity> pure{};
+    std::int64_t first = 0;
+    std::size_t count = 0;
+    std::array<bool, capacity> whole{}; // the table gave the row or record whole
+    // Result tables: the value (NaN where lacking), the index, where that
+    // stands while indexes are compared, and whether an index written as a
+    // real has been warned of by then.
+    std::array<double, capacity> value{};
     std::array<long long, capacity> index{};
     std::array<Position, capacity> index_at{};
-    std::array<bool, capacity> pure_whole{}; // the pure result table gave the row whole
-    std::array<bool, capacity> whole{};      // datos.txt gave the record whole
+    std::array<bool, capacity> shifted{};
+    // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
+    std::vector<char> text;
+    std::array<std::uint32_t, capacity> text_end{};
     std::vector<Message> messages;
     std::int64_t fails_at = -1; // a read failed: the run ends at this row
 };
 
 struct Producer {
-    Table pure;
-    Table params;
-    long long rows;
-    std::atomic<bool> compare{true}; // the consumer still compares indexes
+    Table table;
+    bool parameters = false; // datos.txt, else a result table
+    long long rows = 0;
+    std::atomic<bool>* compare = nullptr; // the main thread still compares indexes
     std::array<bool, 2> warned_small{};
+    Handoff<Rows> handoff{};
+    Rows alone{}; // without threads
+    // The main thread's place: its block, and the messages of it said.
+    Rows* current = nullptr;
+    std::size_t said = 0;
 };
 
-// Writes x as "%lf" writes it, from its text where it has one.
-static char* put_fixed(char* p, const Stored& x) {
-    return x.first ? fixed_from_text(p, x.first, x.last) : format_fixed(p, x.value);
+// Writes rcore or fcoat, from its text where its digits decide it, and warns
+// where one that is not zero is written as zero.
+static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t column) {
+    char* end = x.first ? fixed_from_text(out, x.first, x.last) : nullptr;
+    if (end) return end;
+    Reader& r = p.table.reader;
+    double value = x.first ? real_value(x.first, x.last) : x.value;
+    end = format_fixed(out, value);
+    std::string_view written(out, static_cast<std::size_t>(end - out));
+    Position at = x.first ? locate(r, x.first) : r.seen.small[column];
+    r.seen.small[column] = {};
+    if (p.warned_small[column] || value == 0 || (written != "0.000000" && written != "-0.000000"))
+        return end;
+    p.warned_small[column] = true;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", value);
+    say(p.table, warning_at(parameter_file, at,
+                            std::string(column == 0 ? "rcore" : "fcoat") + " is " + shown +
+                                ", which the table writes as 0.000000 with its six decimals, "
+                                "like every such value; write the column in a larger unit"));
+    return end;
 }
 
 // Fills b with the next rows; false once the rows are done or a read failed.
-static bool produce(Producer& p, Block& b) {
-    b.first = p.pure.row;
-    b.rows = 0;
-    std::size_t used = 0;
+static bool produce(Producer& p, Rows& b) {
+    Table& t = p.table;
+    b.first = t.row;
+    b.count = 0;
     b.messages.clear();
     b.fails_at = -1;
-    p.pure.held = p.params.held = &b.messages;
-    for (; b.rows < Block::capacity && p.pure.row < p.rows &&
-           used + Block::row_room <= Block::text_room;
-         ++b.rows) {
-        std::size_t k = b.rows;
-        p.pure.reader.locate_start = p.compare.load(std::memory_order_relaxed);
-        b.pure_whole[k] =
-            next(p.pure, indexed_row, std::span<double>(&b.pure[k], 1), {&b.index[k], 1}, p.rows);
-        b.index_at[k] = p.pure.reader.seen.start;
-        Stored rf[2];
-        b.whole[k] = next(p.params, v.parameter_template, std::span<Stored>(rf), {}, p.rows);
-        for (std::size_t c = 0; c < 2 && b.whole[k]; ++c) {
-            Position at = p.params.reader.seen.small[c];
-            if (p.warned_small[c] || at.line == 0) continue;
-            p.params.reader.seen.small[c] = {};
-            if (!prints_as_zero(rf[c].value)) continue;
-            p.warned_small[c] = true;
-            char value[32];
-            std::snprintf(value, sizeof value, "%g", rf[c].value);
-            say(p.params, warning_at(parameter_file, at,
-                                     std::string(c == 0 ? "rcore" : "fcoat") + " is " + value +
-                                         ", which the table writes as 0.000000 with its six "
-                                         "decimals, like every such value; write the column "
-                                         "in a larger unit"));
+    t.held = &b.messages;
+    if (p.parameters && b.text.empty()) b.text.resize(Rows::text_room);
+    std::size_t used = 0;
+    for (; b.count < Rows::capacity && t.row < p.rows && used + Rows::row_room <= Rows::text_room;
+         ++b.count) {
+        std::size_t k = b.count;
+        if (p.parameters) {
+            Stored rf[2];
+            b.whole[k] = next(t, v.parameter_template, std::span<Stored>(rf), {}, p.rows);
+            char* text = b.text.data();
+            char* end = put_parameter(p, text + used, rf[0], 0);
+            *end++ = '\t';
+            end = put_parameter(p, end, rf[1], 1);
+            *end++ = '\t';
+            used = static_cast<std::size_t>(end - text);
+            b.text_end[k] = static_cast<std::uint32_t>(used);
+        } else {
+            t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
+            b.whole[k] =
+                next(t, indexed_row, std::span<double>(&b.value[k], 1), {&b.index[k], 1}, p.rows);
+            b.index_at[k] = t.reader.seen.start;
+            b.shifted[k] = t.warned_index;
         }
-        char* text = b.text.data();
-        char* end = put_fixed(text + used, rf[0]);
-        *end++ = '\t';
-        end = put_fixed(end, rf[1]);
-        *end++ = '\t';
-        used = static_cast<std::size_t>(end - text);
-        b.text_end[k] = static_cast<std::uint32_t>(used);
-        ++p.pure.row, p.params.row = p.pure.row;
-        if (p.pure.unreadable || p.params.unreadable) {
-            b.fails_at = p.pure.row - 1;
-            ++b.rows;
+        ++t.row;
+        if (t.unreadable) {
+            b.fails_at = t.row - 1;
+            ++b.count;
             return false;
         }
     }
-    if (p.pure.row < p.rows) return true;
+    if (t.row < p.rows) return true;
     // One look past the N-th record.
     Position at;
-    if (p.rows > 0 && !p.params.stopped) {
-        if (text_follows(p.params.reader, at)) {
-            say(p.params, warning_at(parameter_file, at,
-                                     "more records follow the " + std::to_string(p.rows) +
-                                         " that N.txt counts: N.txt is probably older than "
-                                         "datos.txt; " +
-                                         count_hint()));
-        } else if (p.params.reader.in.error != 0) {
-            say(p.params, unreadable(parameter_file, p.params.reader.in.error));
+    if (p.parameters && p.rows > 0 && !t.stopped) {
+        if (text_follows(t.reader, at)) {
+            say(t, warning_at(parameter_file, at,
+                              "more records follow the " + std::to_string(p.rows) +
+                                  " that N.txt counts: N.txt is probably older than datos.txt; " +
+                                  count_hint()));
+        } else if (t.reader.in.error != 0) {
+            say(t, unreadable(parameter_file, t.reader.in.error));
             b.fails_at = p.rows;
         }
     }
     return false;
+}
+
+// The block of p that holds row i, taken when the main thread reaches it.
+static const Rows& rows_at(Producer& p, std::int64_t i, bool threaded) {
+    if (p.current && i < p.current->first + static_cast<std::int64_t>(p.current->count))
+        return *p.current;
+    if (threaded) {
+        if (p.current) p.handoff.release();
+        p.current = &p.handoff.take();
+    } else {
+        produce(p, p.alone);
+        p.current = &p.alone;
+    }
+    p.said = 0;
+    return *p.current;
+}
+
+// Says what p said up to row i.
+static void say_held(Producer& p, std::int64_t i) {
+    const std::vector<Message>& m = p.current->messages;
+    for (; p.said < m.size() && m[p.said].row <= i; ++p.said) report(program, m[p.said].text);
 }
 
 // The count of rows, with a warning where N.txt holds none; nothing where it
@@ -331,53 +362,57 @@ int main(int argc, char** argv) {
     std::FILE* parameter = open_input(program, parameter_file);
     if (!pure_file || !result_file || !count || !parameter) return 1;
 
-    Producer p{{v.pure_file, "row", file_reader(pure_file)},
-               {parameter_file, "record", file_reader(parameter)},
-               0};
-    Table result{v.result_file, "row", file_reader(result_file)};
+    Producer pure{{v.pure_file, "row", file_reader(pure_file)}};
+    Producer result{{v.result_file, "row", file_reader(result_file)}};
+    Producer params{{parameter_file, "record", file_reader(parameter)}, true};
     for (int h = 0; h < v.header_lines; ++h) {
-        apply(p.pure.reader, header_template, {});
-        apply(result.reader, header_template, {});
+        apply(pure.table.reader, header_template, {});
+        apply(result.table.reader, header_template, {});
     }
-    for (Table* t : {&p.pure, &result}) {
-        if (t->reader.in.error != 0) {
-            report(program, unreadable(t->name, t->reader.in.error));
+    for (Producer* t : {&pure, &result}) {
+        if (t->table.reader.in.error != 0) {
+            report(program, unreadable(t->table.name, t->table.reader.in.error));
             return 1;
         }
     }
     std::optional<long long> count_read = read_count(count);
     if (!count_read) return 1;
-    p.rows = *count_read;
-    p.params.phase = 1;
-    p.params.reader.locate_start = true;
-    p.params.reader.locate_below = tiny;
+    long long rows = *count_read;
+    // Where the result tables' indexes stand is looked at until they first
+    // differ.
+    std::atomic<bool> compare{true};
+    for (Producer* t : {&pure, &result, &params}) {
+        t->rows = rows;
+        t->compare = &compare;
+    }
+    params.table.reader.locate_start = true;
+    params.table.reader.locate_below = tiny;
 
     Output out;
     if (!create_output(out, program, table_file)) return 1;
     write(out, table_header);
     write(out, line_end);
 
-    // Where the result tables' indexes stand is looked at until they first
-    // differ.
-    bool compare = true;
-    Handoff<Block> handoff;
-    std::thread worker;
-    Block alone;
-    bool threaded = p.rows > 0 && cores() > 1;
+    bool threaded = rows > 0 && cores() > 1;
+    std::array<std::thread, 3> threads;
+    std::array<Producer*, 3> producers = {&pure, &result, &params};
     if (threaded) {
-        worker = std::thread([&p, &handoff] {
-            for (bool more = true; more;) {
-                Block* b = handoff.claim();
-                if (!b) return;
-                more = produce(p, *b);
-                handoff.publish();
-            }
-        });
+        for (std::size_t t = 0; t < 3; ++t) {
+            threads[t] = std::thread([p = producers[t]] {
+                for (bool more = true; more;) {
+                    Rows* b = p->handoff.claim();
+                    if (!b) return;
+                    more = produce(*p, *b);
+                    p->handoff.publish();
+                }
+            });
+        }
     }
     auto stop = [&] {
-        if (threaded) {
-            handoff.stop();
-            worker.join();
+        if (!threaded) return;
+        for (std::size_t t = 0; t < 3; ++t) {
+            producers[t]->handoff.stop();
+            threads[t].join();
         }
     };
     auto fail = [&] {
@@ -386,54 +421,42 @@ int main(int argc, char** argv) {
         return 1;
     };
     int status = 0;
-    std::size_t said = 0; // messages of the block said so far
-    auto say_held = [&](const Block& b, std::int64_t row, int phase) {
-        for (; said < b.messages.size() && b.messages[said].row == row &&
-               b.messages[said].phase == phase;
-             ++said)
-            report(program, b.messages[said].text);
-    };
-    for (long long i = 0; i < p.rows;) {
-        Block& b = threaded ? handoff.take() : alone;
-        if (!threaded) produce(p, alone);
-        said = 0;
-        for (std::size_t k = 0; k < b.rows; ++k, ++i) {
-            say_held(b, i, 0);
-            double result_value = missing;
-            long long result_index = 0;
-            result.reader.locate_start = compare;
-            bool values = next(result, indexed_row, std::span<double>(&result_value, 1),
-                               {&result_index, 1}, p.rows);
-            values = values && b.pure_whole[k];
-            compare = compare && !p.pure.warned_index && !result.warned_index;
-            if (compare && values && b.index[k] != result_index) {
-                compare = false;
-                p.compare.store(false, std::memory_order_relaxed);
-                report(program,
-                       warning_at(result.name, result.reader.seen.start,
-                                  "the index " + std::to_string(result_index) +
-                                      " differs from the index " + std::to_string(b.index[k]) +
-                                      " at " +
-                                      at(p.pure.name, b.index_at[k],
-                                         "a row is probably missing from one of the two tables, "
-                                         "and from here on each enhancement divides two "
-                                         "different cases")));
-            }
-            say_held(b, i, 1);
-            if (b.fails_at == i || result.unreadable) return fail();
-            if (!values || !b.whole[k]) status = 1;
-            std::size_t from = k == 0 ? 0 : b.text_end[k - 1];
-            write(out, std::string_view(b.text.data() + from, b.text_end[k] - from));
-            write_fixed(out, values ? result_value / b.pure[k] : missing);
-            write(out, line_end);
+    bool comparing = true;
+    for (long long i = 0; i < rows; ++i) {
+        const Rows& P = rows_at(pure, i, threaded);
+        const Rows& R = rows_at(result, i, threaded);
+        const Rows& D = rows_at(params, i, threaded);
+        auto kp = static_cast<std::size_t>(i - P.first), kr = static_cast<std::size_t>(i - R.first),
+             kd = static_cast<std::size_t>(i - D.first);
+        say_held(pure, i);
+        say_held(result, i);
+        bool values = P.whole[kp] && R.whole[kr];
+        comparing = comparing && !P.shifted[kp] && !R.shifted[kr];
+        if (comparing && values && P.index[kp] != R.index[kr]) {
+            comparing = false;
+            compare.store(false, std::memory_order_relaxed);
+            report(program,
+                   warning_at(result.table.name, R.index_at[kr],
+                              "the index " + std::to_string(R.index[kr]) +
+                                  " differs from the index " + std::to_string(P.index[kp]) +
+                                  " at " +
+                                  at(pure.table.name, P.index_at[kp],
+                                     "a row is probably missing from one of the two tables, and "
+                                     "from here on each enhancement divides two different "
+                                     "cases")));
         }
-        // What the producer said after the last row.
-        say_held(b, i, 1);
-        bool fails = b.fails_at == i;
-        std::size_t rows = b.rows;
-        if (threaded) handoff.release();
-        if (fails) return fail();
-        if (rows == 0) break;
+        say_held(params, i);
+        if (P.fails_at == i || R.fails_at == i || D.fails_at == i) return fail();
+        if (!values || !D.whole[kd]) status = 1;
+        std::size_t from = kd == 0 ? 0 : D.text_end[kd - 1];
+        write(out, std::string_view(D.text.data() + from, D.text_end[kd] - from));
+        write_fixed(out, values ? R.value[kr] / P.value[kp] : missing);
+        write(out, line_end);
+    }
+    // What datos.txt said after the last record.
+    if (rows > 0) {
+        say_held(params, rows);
+        if (params.current->fails_at == rows) return fail();
     }
     stop();
     if (!commit(out, program)) return 1;

@@ -1,5 +1,7 @@
 #include "fixed.hpp"
 
+#include "numbers.hpp"
+
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -53,13 +55,44 @@ char* fixed_from_text(char* out, const char* first, const char* last) {
     p += *p == '+' || *p == '-';
     while (p < last && *p == '0') ++p;
     const char* digits = p;
-    while (p < last && *p != '.') ++p;
-    if (p == digits) *out++ = '0';
-    std::memcpy(out, digits, static_cast<std::size_t>(p - digits));
-    out += p - digits;
+    while (p < last && is_digit(*p)) ++p;
+    std::size_t whole = static_cast<std::size_t>(p - digits);
+    if (whole > 9 || (p < last && *p != '.')) return nullptr;
+    const char* fraction = p < last ? p + 1 : last;
+    const char* end = fraction;
+    while (end < last && is_digit(*end)) ++end;
+    if (end != last) return nullptr;
+    std::size_t decimals = static_cast<std::size_t>(last - fraction);
+    if (decimals > 6) {
+        if (fraction[6] == '4' || fraction[6] == '5') return nullptr;
+        bool nonzero = whole > 0;
+        for (std::size_t i = 0; i < 6; ++i) nonzero = nonzero || fraction[i] != '0';
+        if (!nonzero) return nullptr;
+    }
+    char* start = out;
+    if (whole == 0) *out++ = '0';
+    std::memcpy(out, digits, whole);
+    out += whole;
     std::memcpy(out, ".000000", 7);
-    if (p < last) std::memcpy(out + 1, p + 1, static_cast<std::size_t>(last - p - 1));
-    return out + 7;
+    std::memcpy(out + 1, fraction, decimals < 6 ? decimals : 6);
+    out += 7;
+    if (decimals > 6 && fraction[6] > '5') {
+        // Round up: carry through the nines, and past the point.
+        char* q = out - 1;
+        for (; q >= start; --q) {
+            if (*q == '.') continue;
+            if (*q != '9') break;
+            *q = '0';
+        }
+        if (q >= start) {
+            ++*q;
+        } else {
+            std::memmove(start + 1, start, static_cast<std::size_t>(out - start));
+            *start = '1';
+            ++out;
+        }
+    }
+    return out;
 }
 
 } // namespace enh

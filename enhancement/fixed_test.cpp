@@ -1,5 +1,4 @@
 #include "fixed.hpp"
-#include "numbers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,24 +67,49 @@ TEST(FormatFixed, WritesWhatPrintfWrites) {
     }
 }
 
-// Short decimals are written from their digits, as printf writes their
-// double: nine digits before the point and six after it at most.
-TEST(FormatFixed, ShortDecimalsAsTheirOwnDigits) {
+// Texts whose digits decide how they print are written from their digits, as
+// printf writes their double.
+TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
     auto from_text = [](const std::string& t) {
         char text[64];
-        return std::string(text, enh::fixed_from_text(text, t.data(), t.data() + t.size()));
+        char* end = enh::fixed_from_text(text, t.data(), t.data() + t.size());
+        return end ? std::string(text, end) : "undecided";
     };
     auto printf_text = [](const std::string& t) {
         return printf_lf(std::strtod(t.c_str(), nullptr));
     };
-    for (std::string t : {"0", "-0", "+0", "-0.000000", "+.5", "-.5", "5.", "007.25", "-00.000001",
-                          "999999999.999999", "-999999999.999999", "000000000999999999.5",
-                          "123456789", ".000001", "0.1", "0.7", "3.", "100000000.000001"}) {
-        ASSERT_TRUE(enh::short_decimal(t.data(), t.data() + t.size())) << t;
+    auto decides = [](const std::string& t) {
+        char text[64];
+        return enh::fixed_from_text(text, t.data(), t.data() + t.size()) != nullptr;
+    };
+    for (std::string t : {"0",
+                          "-0",
+                          "+0",
+                          "-0.000000",
+                          "+.5",
+                          "-.5",
+                          "5.",
+                          "007.25",
+                          "-00.000001",
+                          "999999999.999999",
+                          "-999999999.9999996",
+                          "000000000999999999.5",
+                          "123456789",
+                          ".000001",
+                          "0.1",
+                          "3.",
+                          "100000000.000001",
+                          "0.9999996",
+                          "-9.99999999",
+                          "0.0000016",
+                          "0.12345678901234567890",
+                          "-0.0000010"}) {
+        ASSERT_TRUE(decides(t)) << t;
         EXPECT_EQ(from_text(t), printf_text(t)) << t;
     }
-    for (std::string t : {"1e5", "1.0000001", "1234567890", "1234567890.5", "0.0000005", "1E0"})
-        EXPECT_FALSE(enh::short_decimal(t.data(), t.data() + t.size())) << t;
+    for (std::string t : {"1e5", "1.0000004", "1.0000005", "1234567890", "1234567890.5",
+                          "0.0000006", "-0.00000099", "1E0"})
+        EXPECT_FALSE(decides(t)) << t;
 
     std::mt19937_64 random(11);
     auto digits = [&](std::size_t n) {
@@ -93,17 +117,21 @@ TEST(FormatFixed, ShortDecimalsAsTheirOwnDigits) {
         for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
         return d;
     };
-    for (int i = 0; i < 1000000; ++i) {
+    std::size_t decided = 0;
+    for (int i = 0; i < 2000000; ++i) {
         std::string t = random() % 4 == 0 ? "-" : random() % 8 == 0 ? "+" : "";
         t += std::string(random() % 3, '0');
-        std::size_t whole = random() % 10, fraction = random() % 7;
-        t += digits(whole);
+        std::size_t whole = random() % 10, fraction = random() % 14;
+        t += random() % 4 == 0 ? std::string(whole, '9') : digits(whole);
         if (whole == 0 && fraction == 0) t += "0";
         if (fraction > 0 || random() % 2) {
             t += '.';
-            t += digits(fraction);
+            t += random() % 4 == 0 ? std::string(fraction, random() % 2 ? '9' : '0') + digits(3)
+                                   : digits(fraction);
         }
-        ASSERT_TRUE(enh::short_decimal(t.data(), t.data() + t.size())) << t;
+        if (!decides(t)) continue;
+        ++decided;
         ASSERT_EQ(from_text(t), printf_text(t)) << t;
     }
+    EXPECT_GT(decided, 1000000u);
 }

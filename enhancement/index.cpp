@@ -67,7 +67,7 @@ struct Classes {
 }
 #endif
 
-// Classifies whole blocks, with the widest vectors the processor has.
+// Classifies whole blocks.
 using Classifier = void (*)(const char* p, std::size_t blocks, Classes* out);
 
 static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
@@ -103,16 +103,6 @@ static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
     }
 }
 #endif
-
-static Classifier best_classifier() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return classify_blocks_avx2;
-#endif
-    return classify_blocks;
-}
-
-static const Classifier classify_fast = best_classifier();
 
 // What a block hands to the next: the classes of its last byte, and the
 // carries of the digit runs still open.
@@ -168,13 +158,35 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     return bad == 0;
 }
 
-// Adds the offsets of the set bits of m, plus at, to list.
-static void offsets(std::uint64_t m, std::size_t at, std::uint16_t* list, std::size_t& n) {
-    for (; m != 0; m &= m - 1)
-        list[n++] = static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
+// Set bits: with the processor's instruction where the code is built for it.
+template <bool Popcnt> [[gnu::always_inline]] inline static std::int64_t ones(std::uint64_t x) {
+    if constexpr (Popcnt) return __builtin_popcountll(x);
+    return count_ones(x);
 }
 
-std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
+// Adds the offsets of the set bits of m, plus at, to list: eight at a time
+// without a branch for each, writing past the last where there are fewer
+// (the lists have room for that).
+template <bool Popcnt>
+[[gnu::always_inline]] inline static void offsets(std::uint64_t m, std::size_t at,
+                                                  std::uint16_t* list, std::size_t& n) {
+    if (m == 0) return;
+    auto count = static_cast<std::size_t>(ones<Popcnt>(m));
+    std::uint16_t* out = list + n;
+    auto next = [&m, at] {
+        auto offset =
+            static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
+        m &= m - 1;
+        return offset;
+    };
+    for (std::size_t i = 0; i < 8; ++i) out[i] = next();
+    for (std::size_t i = 8; i < count; ++i) out[i] = next();
+    n += count;
+}
+
+template <bool Popcnt>
+[[gnu::always_inline]] inline static std::int64_t
+index_with(Classifier classify_whole, const char* first, const char* last, Region& r, bool list) {
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
     std::size_t starts_listed = 0, ends_listed = 0;
@@ -184,7 +196,7 @@ std::int64_t index_region(const char* first, const char* last, Region& r, bool l
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
     std::array<Classes, Region::blocks> classes;
-    classify_fast(first, whole, classes.data());
+    classify_whole(first, whole, classes.data());
     if (blocks > whole) {
         char padded[64];
         std::memset(padded, ' ', sizeof padded);
@@ -196,17 +208,17 @@ std::int64_t index_region(const char* first, const char* last, Region& r, bool l
         std::uint64_t starts = 0, ends = 0;
         if (!check_block(c, carry, starts, ends)) return -1;
         if (list) {
-            offsets(starts, i, r.start.data(), starts_listed);
-            offsets(ends, i, r.stop.data(), ends_listed);
+            offsets<Popcnt>(starts, i, r.start.data(), starts_listed);
+            offsets<Popcnt>(ends, i, r.stop.data(), ends_listed);
         } else {
             r.start_mask[b] = starts;
-            fields += count_ones(starts);
+            fields += ones<Popcnt>(starts);
         }
         r.feed_mask[b] = c.feed;
         r.feeds_before[b] = feeds;
         r.after_feed_before[b] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
         if (c.feed != 0) {
-            feeds += count_ones(c.feed);
+            feeds += ones<Popcnt>(c.feed);
             last_feed = first + i + 63 - std::countl_zero(c.feed);
         }
     }
@@ -221,6 +233,37 @@ std::int64_t index_region(const char* first, const char* last, Region& r, bool l
     r.feeds = feeds;
     r.last_feed = last_feed;
     return fields;
+}
+
+static std::int64_t index_plain(const char* first, const char* last, Region& r, bool list) {
+    return index_with<false>(classify_blocks, first, last, r, list);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2,popcnt,bmi")]] static std::int64_t
+index_avx2(const char* first, const char* last, Region& r, bool list) {
+    return index_with<true>(classify_blocks_avx2, first, last, r, list);
+}
+#endif
+
+// The widest vectors and the bit instructions that the processor has, chosen
+// once when the program starts.
+using Indexer = std::int64_t (*)(const char*, const char*, Region&, bool);
+
+static Indexer best_indexer() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi"))
+        return index_avx2;
+#endif
+    return index_plain;
+}
+
+static const Indexer index_fast = best_indexer();
+
+std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
+    return index_fast(first, last, r, list);
 }
 
 Feeds feeds_before(const Region& r, const char* p) {

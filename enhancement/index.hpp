@@ -29,9 +29,9 @@ struct Region {
     static constexpr std::size_t blocks = size / 64 + 2; // and one past the end
     const char* base = nullptr;                          // the text indexed is [base, end)
     const char* end = nullptr;
-    std::size_t tokens = 0; // reals listed
-    std::array<std::uint16_t, size / 2 + 1> start{};
-    std::array<std::uint16_t, size / 2 + 1> stop{};
+    std::size_t tokens = 0;                          // reals listed
+    std::array<std::uint16_t, size / 2 + 8> start{}; // with room to list eight past the last
+    std::array<std::uint16_t, size / 2 + 8> stop{};
     std::int64_t feeds = 0;          // line feeds in the region
     const char* last_feed = nullptr; // the last of them, or null
     // Per 64 bytes, from base: the line feeds, how many come before, and

@@ -140,22 +140,15 @@ double real_value(const char* first, const char* last) noexcept {
     return negative ? -value : value;
 }
 
-bool short_decimal(const char* first, const char* last) noexcept {
-    const char* p = first + (*first == '+' || *first == '-');
-    while (p < last && *p == '0') ++p;
-    const char* digits = p;
-    while (p < last && is_digit(*p)) ++p;
-    if (p - digits > 9) return false;
-    if (p == last) return true;
-    if (*p != '.') return false;
-    const char* fraction = ++p;
-    while (p < last && is_digit(*p)) ++p;
-    return p == last && p - fraction <= 6;
-}
-
 long long integer_value(const char* first, const char* last) noexcept {
     bool negative = *first == '-';
     if (*first == '+' || *first == '-') ++first;
+    if (last - first <= 18) {
+        std::uint64_t w = 0;
+        accumulate_digits(first, last, w);
+        auto value = static_cast<long long>(w);
+        return negative ? -value : value;
+    }
     // Accumulated as a negative number, which reaches LLONG_MIN.
     long long value = 0;
     for (; first < last; ++first) {

@@ -42,12 +42,6 @@ inline constexpr int scan_lookahead = 3;
 // Value of a text that scan_real took whole.
 double real_value(const char* first, const char* last) noexcept;
 
-// Whether a text that scan_real took whole is a short decimal: no exponent,
-// at most nine digits before the point (leading zeros aside) and at most six
-// after it. Its value is zero or at least 0.000001 in magnitude, and below
-// 10^9 the double nearest to it lies within 6e-8 of it.
-bool short_decimal(const char* first, const char* last) noexcept;
-
 // Value of a text that scan_integer took whole, clamped to the range of
 // long long.
 long long integer_value(const char* first, const char* last) noexcept;

@@ -160,10 +160,10 @@ static void store(Reader& r, std::span<double> reals, std::size_t& k, const char
 }
 
 // A text is handed over only where it stays in the buffer until the caller
-// has used it: from a record read whole by index.
+// has used it, and can be located: from a record read whole by index.
 static void store(Reader& r, std::span<Stored> reals, std::size_t& k, const char* first,
                   const char* last, bool text) {
-    if (text && short_decimal(first, last)) {
+    if (text) {
         reals[k++] = {first, last, 0.0};
         return;
     }
@@ -367,6 +367,8 @@ Counted count_reals(Reader& r, std::int64_t width) {
         ++c.fields;
     }
 }
+
+Position locate(const Reader& r, const char* p) { return position(r, p); }
 
 bool text_follows(Reader& r, Position& where) {
     if (!skip_to_field(r)) return false;

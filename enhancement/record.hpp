@@ -72,16 +72,17 @@ struct Applied {
 Applied apply(Reader& r, const Template& t, std::span<double> reals,
               std::span<long long> integers = {});
 
-// A stored real as a record holds it: the text of a short decimal (see
-// short_decimal), which stays where it is until the reader reads on, or else
-// the value.
+// A stored real as a record holds it: its text, which stays where it is until
+// the reader reads on, or else its value.
 struct Stored {
     const char* first = nullptr; // null: value holds it
     const char* last = nullptr;
     double value = 0.0;
 };
 
-// As above, with texts in place of values where they are short decimals.
+// As above, with the texts of a record read whole by index in place of their
+// values; locate says where such a text is until the reader reads on. Below
+// locate_below, only values are located.
 Applied apply_texts(Reader& r, const Template& t, std::span<Stored> reals,
                     std::span<long long> integers = {});
 
@@ -109,6 +110,8 @@ struct Counted {
 // template of width "%*lf" and blanks, applied until it reports end of input,
 // completes ceil(fields / width) times and stops where this stops.
 Counted count_reals(Reader& r, std::int64_t width);
+
+Position locate(const Reader& r, const char* p);
 
 // Whether any text but whitespace follows, and where it begins.
 bool text_follows(Reader& r, Position& where);
