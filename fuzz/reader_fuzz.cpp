@@ -3,7 +3,10 @@
 // - a text read a byte at a time reads exactly as one read in large blocks;
 // - a mismatch lies inside the text, at a character that fits no field;
 // - every real the rules accept has the bits that strtod gives its text, and
-//   every integer the value that strtoll gives it, clamped.
+//   every integer the value that strtoll gives it, clamped;
+// - a real written from its own digits reads as printf writes its double;
+// - where records begin, and what is located, does not depend on the blocks.
+#include "fixed.hpp"
 #include "formats.hpp"
 #include "numbers.hpp"
 #include "record.hpp"
@@ -11,6 +14,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -110,6 +114,13 @@ void check_fields(std::string_view text) {
             if (std::bit_cast<std::uint64_t>(real_value(p, r.ptr)) !=
                 std::bit_cast<std::uint64_t>(expected))
                 std::abort();
+            // Where its digits decide its six decimals, they are printf's.
+            char mine[64], theirs[400];
+            if (char* written = fixed_from_text(mine, p, r.ptr)) {
+                std::snprintf(theirs, sizeof theirs, "%lf", expected);
+                if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
+                    std::abort();
+            }
         }
         scan_result i = scan_integer(p, last);
         if (i.ec == scan_error::none) {
