@@ -26,7 +26,8 @@ struct Measure {
     long peak_kib = 0;
 };
 
-// Runs argv[0] in dir with the other arguments, its output to /dev/null.
+// Runs argv[0] in dir with the other arguments, its output and messages to
+// /dev/null (a generated workload has values that the tools warn about).
 static Measure run(const std::vector<const char*>& argv, const fs::path& dir) {
     const char* program = argv[0];
     auto start = std::chrono::steady_clock::now();
@@ -34,7 +35,7 @@ static Measure run(const std::vector<const char*>& argv, const fs::path& dir) {
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, 1) < 0) _exit(127);
+        if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
         std::vector<char*> args;
         for (const char* a : argv) args.push_back(const_cast<char*>(a));
         args.push_back(nullptr);
