@@ -20,10 +20,6 @@
 #include <type_traits>
 #include <vector>
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
 #endif
@@ -343,15 +339,6 @@ static std::optional<long long> read_count(std::FILE* file) {
     return n;
 }
 
-// The cores this process may run on.
-static unsigned cores() {
-#ifdef __linux__
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-#endif
-    return std::thread::hardware_concurrency();
-}
-
 int main(int argc, char** argv) {
     if (int status = handle_arguments(argc, argv, program, help); status >= 0) return status;
 
@@ -393,7 +380,7 @@ int main(int argc, char** argv) {
     write(out, table_header);
     write(out, line_end);
 
-    bool threaded = rows > 0 && cores() > 1;
+    bool threaded = rows > 0 && usable_cores() > 1;
     std::array<std::thread, 3> threads;
     std::array<Producer*, 3> producers = {&pure, &result, &params};
     if (threaded) {

@@ -2,6 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -55,6 +60,14 @@ std::FILE* open_input(const char* program, const char* name, const char* hint) {
         report(program, what);
     }
     return f;
+}
+
+unsigned usable_cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+    return std::thread::hardware_concurrency();
 }
 
 int handle_arguments(int argc, char** argv, const char* program, std::string_view help) {

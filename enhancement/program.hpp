@@ -31,6 +31,9 @@ std::string unreadable(const char* name, int error);
 // folder cannot be read. hint, if any, goes after the reason in brackets.
 std::FILE* open_input(const char* program, const char* name, const char* hint = nullptr);
 
+// The cores this process may run on.
+unsigned usable_cores();
+
 // "--help" or "-h" prints help and "--version" the version, and the program
 // ends with the status returned. Other arguments are ignored, with a warning
 // that names them (-1: go on).
