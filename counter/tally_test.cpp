@@ -131,6 +131,9 @@ TEST(Tally, HelpAndVersionTouchNoFile) {
     Ran help = f.run("tally9", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("datos.txt"), std::string::npos);
+    // The help names the other tool of the workflow.
+    EXPECT_NE(help.out.find("enhance9"), std::string::npos);
+    EXPECT_EQ(f.run("tally9", "-h").out, help.out);
     EXPECT_EQ(f.run("tally10", "--version").out.rfind("tally10 ", 0), 0u);
     EXPECT_EQ(f.files(), 0u);
 }

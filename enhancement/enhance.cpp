@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -349,9 +350,14 @@ int main(int argc, char** argv) {
     std::FILE* parameter = open_input(program, parameter_file);
     if (!pure_file || !result_file || !count || !parameter) return 1;
 
-    Producer pure{{v.pure_file, "row", file_reader(pure_file)}};
-    Producer result{{v.result_file, "row", file_reader(result_file)}};
-    Producer params{{parameter_file, "record", file_reader(parameter)}, true};
+    // On the heap: the blocks of rows are too large for some stacks.
+    auto pure_rows =
+        std::unique_ptr<Producer>(new Producer{{v.pure_file, "row", file_reader(pure_file)}});
+    auto result_rows =
+        std::unique_ptr<Producer>(new Producer{{v.result_file, "row", file_reader(result_file)}});
+    auto params_rows = std::unique_ptr<Producer>(
+        new Producer{{parameter_file, "record", file_reader(parameter)}, true});
+    Producer &pure = *pure_rows, &result = *result_rows, &params = *params_rows;
     for (int h = 0; h < v.header_lines; ++h) {
         apply(pure.table.reader, header_template, {});
         apply(result.table.reader, header_template, {});

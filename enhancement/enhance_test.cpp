@@ -275,6 +275,7 @@ TEST(Enhance, HelpAndVersionTouchNoFile) {
     Ran help = f.run("enhance10", "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("z_Output_pure_units.txt"), std::string::npos);
+    EXPECT_NE(help.out.find("tally10"), std::string::npos);
     Ran version = f.run("enhance9", "ignored --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("enhance9 ", 0), 0u);
