@@ -1,25 +1,18 @@
 // enhance9, enhance10: divide each case's result by its pure result and write
 // the enhancement table.
-#include "fixed.hpp"
 #include "formats.hpp"
-#include "handoff.hpp"
-#include "numbers.hpp"
 #include "output.hpp"
 #include "program.hpp"
 #include "record.hpp"
+#include "tables.hpp"
 
-#include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <type_traits>
-#include <vector>
 
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
@@ -69,246 +62,6 @@ static constexpr std::string_view help =
           "warning on standard error says where the table is probably not what was\n"
           "meant; it leaves the exit status as it is.\n";
 
-// The result rows with their index stored, to compare the two tables.
-static constexpr Template indexed_row = storing_integers(row_template);
-static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
-
-// Below this magnitude a value other than zero may print as 0.000000.
-static constexpr double tiny = 1e-6;
-
-// A message held back to be said in its place among the others: at its row,
-// after those of the tables read before it.
-struct Message {
-    std::int64_t row;
-    std::string text;
-};
-
-// A table read in step with the others. After its first problem it gives no
-// more values: the rows after it would otherwise take values meant for others.
-struct Table {
-    const char* name;
-    const char* unit; // "row" or "record"
-    Reader reader;
-    std::vector<Message>* held = nullptr; // where its messages go, if not said at once
-    std::int64_t row = 0;                 // the row being read
-    std::int64_t records = 0;             // read whole
-    bool stopped = false;
-    bool unreadable = false; // a read failed: the run fails
-    RecordLines lines{};
-    bool warned_lines = false, warned_index = false;
-};
-
-static void say(Table& in, std::string text) {
-    if (in.held)
-        in.held->push_back({in.row, std::move(text)});
-    else
-        report(program, text);
-}
-
-static std::string count_hint() {
-    return std::string("run ") + v.tally_name + " to count the records";
-}
-
-// Warnings about the record just begun.
-static void look_at(Table& in, const Applied& a) {
-    Reader& r = in.reader;
-    if (!a.begun) return;
-    in.lines.begin(in.records, r.seen.start, a.inside_line);
-    if (!in.warned_lines && in.lines.record >= 0) {
-        in.warned_lines = true;
-        std::string k = std::to_string(in.lines.record + 1);
-        say(in, warning_at(in.name, in.lines.at,
-                           std::string(in.unit) + " " + k + " begins inside line " +
-                               std::to_string(in.lines.at.line) +
-                               ": a field is missing or extra before it"));
-    }
-    if (!in.warned_index && r.seen.integer_goes_on.line != 0) {
-        // Rows shifted from here on begin inside lines: this says why.
-        in.warned_index = in.warned_lines = true;
-        say(in, warning_at(in.name, r.seen.integer_goes_on,
-                           "the index is written as a real: its decimals are read as the next "
-                           "field, and the fields from here on are shifted by one; write the "
-                           "index column as an integer"));
-    }
-    r.locate_start = false;
-}
-
-static void set_missing(std::span<double> values) {
-    for (double& x : values) x = missing;
-}
-static void set_missing(std::span<Stored> values) {
-    for (Stored& x : values) x = {nullptr, nullptr, missing};
-}
-
-// Reads the next record into values and integers; false, with NaN in every
-// value, where the table lacks any of the record.
-template <class Value>
-static bool next(Table& in, const Template& t, std::span<Value> values,
-                 std::span<long long> integers, long long rows) {
-    set_missing(values);
-    if (in.stopped) return false;
-    Applied a;
-    if constexpr (std::is_same_v<Value, Stored>)
-        a = apply_texts(in.reader, t, values, integers);
-    else
-        a = apply(in.reader, t, values, integers);
-    look_at(in, a);
-    if (a.outcome == Outcome::complete) {
-        ++in.records;
-        return true;
-    }
-    set_missing(values);
-    in.stopped = true;
-    if (in.reader.in.error != 0) {
-        in.unreadable = true;
-        say(in, unreadable(in.name, in.reader.in.error));
-    } else if (a.outcome == Outcome::mismatch) {
-        say(in, located(in.name, a));
-    } else {
-        say(in, std::string(in.name) + ": ended after " + std::to_string(in.records) + " of " +
-                    std::to_string(rows) + " " + in.unit + "s");
-    }
-    return false;
-}
-
-// The rows of a table, a block at a time. Each table is read on a thread of
-// its own where the process may use two cores; the main thread takes the
-// blocks in order, says what the tables said in the order of the rows, and
-// writes the table.
-struct Rows {
-    static constexpr std::size_t capacity = 2048;
-    // datos.txt: room for rows of usual length; a block ends early where
-    // they are long.
-    static constexpr std::size_t text_room = capacity * 48;
-    static constexpr std::size_t row_room = 2 * fixed_room + 2;
-    std::int64_t first = 0;
-    std::size_t count = 0;
-    std::array<bool, capacity> whole{}; // the table gave the row or record whole
-    // Result tables: the value (NaN where lacking), the index, where that
-    // stands while indexes are compared, and whether an index written as a
-    // real has been warned of by then.
-    std::array<double, capacity> value{};
-    std::array<long long, capacity> index{};
-    std::array<Position, capacity> index_at{};
-    std::array<bool, capacity> shifted{};
-    // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
-    std::vector<char> text;
-    std::array<std::uint32_t, capacity> text_end{};
-    std::vector<Message> messages;
-    std::int64_t fails_at = -1; // a read failed: the run ends at this row
-};
-
-struct Producer {
-    Table table;
-    bool parameters = false; // datos.txt, else a result table
-    long long rows = 0;
-    std::atomic<bool>* compare = nullptr; // the main thread still compares indexes
-    std::array<bool, 2> warned_small{};
-    Handoff<Rows> handoff{};
-    Rows alone{}; // without threads
-    // The main thread's place: its block, and the messages of it said.
-    Rows* current = nullptr;
-    std::size_t said = 0;
-};
-
-// Writes rcore or fcoat, from its text where its digits decide it, and warns
-// where one that is not zero is written as zero.
-static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t column) {
-    char* end = x.first ? fixed_from_text(out, x.first, x.last) : nullptr;
-    if (end) return end;
-    Reader& r = p.table.reader;
-    double value = x.first ? real_value(x.first, x.last) : x.value;
-    end = format_fixed(out, value);
-    std::string_view written(out, static_cast<std::size_t>(end - out));
-    Position at = x.first ? locate(r, x.first) : r.seen.small[column];
-    r.seen.small[column] = {};
-    if (p.warned_small[column] || value == 0 || (written != "0.000000" && written != "-0.000000"))
-        return end;
-    p.warned_small[column] = true;
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%g", value);
-    say(p.table, warning_at(parameter_file, at,
-                            std::string(column == 0 ? "rcore" : "fcoat") + " is " + shown +
-                                ", which the table writes as 0.000000 with its six decimals, "
-                                "like every such value; write the column in a larger unit"));
-    return end;
-}
-
-// Fills b with the next rows; false once the rows are done or a read failed.
-static bool produce(Producer& p, Rows& b) {
-    Table& t = p.table;
-    b.first = t.row;
-    b.count = 0;
-    b.messages.clear();
-    b.fails_at = -1;
-    t.held = &b.messages;
-    if (p.parameters && b.text.empty()) b.text.resize(Rows::text_room);
-    std::size_t used = 0;
-    for (; b.count < Rows::capacity && t.row < p.rows && used + Rows::row_room <= Rows::text_room;
-         ++b.count) {
-        std::size_t k = b.count;
-        if (p.parameters) {
-            Stored rf[2];
-            b.whole[k] = next(t, v.parameter_template, std::span<Stored>(rf), {}, p.rows);
-            char* text = b.text.data();
-            char* end = put_parameter(p, text + used, rf[0], 0);
-            *end++ = '\t';
-            end = put_parameter(p, end, rf[1], 1);
-            *end++ = '\t';
-            used = static_cast<std::size_t>(end - text);
-            b.text_end[k] = static_cast<std::uint32_t>(used);
-        } else {
-            t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
-            b.whole[k] =
-                next(t, indexed_row, std::span<double>(&b.value[k], 1), {&b.index[k], 1}, p.rows);
-            b.index_at[k] = t.reader.seen.start;
-            b.shifted[k] = t.warned_index;
-        }
-        ++t.row;
-        if (t.unreadable) {
-            b.fails_at = t.row - 1;
-            ++b.count;
-            return false;
-        }
-    }
-    if (t.row < p.rows) return true;
-    // One look past the N-th record.
-    Position at;
-    if (p.parameters && p.rows > 0 && !t.stopped) {
-        if (text_follows(t.reader, at)) {
-            say(t, warning_at(parameter_file, at,
-                              "more records follow the " + std::to_string(p.rows) +
-                                  " that N.txt counts: N.txt is probably older than datos.txt; " +
-                                  count_hint()));
-        } else if (t.reader.in.error != 0) {
-            say(t, unreadable(parameter_file, t.reader.in.error));
-            b.fails_at = p.rows;
-        }
-    }
-    return false;
-}
-
-// The block of p that holds row i, taken when the main thread reaches it.
-static const Rows& rows_at(Producer& p, std::int64_t i, bool threaded) {
-    if (p.current && i < p.current->first + static_cast<std::int64_t>(p.current->count))
-        return *p.current;
-    if (threaded) {
-        if (p.current) p.handoff.release();
-        p.current = &p.handoff.take();
-    } else {
-        produce(p, p.alone);
-        p.current = &p.alone;
-    }
-    p.said = 0;
-    return *p.current;
-}
-
-// Says what p said up to row i.
-static void say_held(Producer& p, std::int64_t i) {
-    const std::vector<Message>& m = p.current->messages;
-    for (; p.said < m.size() && m[p.said].row <= i; ++p.said) report(program, m[p.said].text);
-}
-
 // The count of rows, with a warning where N.txt holds none; nothing where it
 // cannot be read or does not fit.
 static std::optional<long long> read_count(std::FILE* file) {
@@ -320,7 +73,7 @@ static std::optional<long long> read_count(std::FILE* file) {
         report(program, unreadable(count_file, r.in.error));
         return {};
     }
-    std::string hint = "the table has only its header line; " + count_hint();
+    std::string hint = "the table has only its header line; " + count_hint(v);
     if (a.outcome == Outcome::end) {
         report(program, warning(count_file, "the file holds no count: " + hint));
     } else if (a.outcome == Outcome::mismatch) {
@@ -335,7 +88,7 @@ static std::optional<long long> read_count(std::FILE* file) {
     } else if (r.seen.integer_goes_on.line != 0) {
         report(program, warning_at(count_file, r.seen.integer_goes_on,
                                    "the count is written as a real, and only its whole part, " +
-                                       std::to_string(n) + ", is read; " + count_hint()));
+                                       std::to_string(n) + ", is read; " + count_hint(v)));
     }
     return n;
 }
@@ -351,12 +104,12 @@ int main(int argc, char** argv) {
     if (!pure_file || !result_file || !count || !parameter) return 1;
 
     // On the heap: the blocks of rows are too large for some stacks.
-    auto pure_rows =
-        std::unique_ptr<Producer>(new Producer{{v.pure_file, "row", file_reader(pure_file)}});
-    auto result_rows =
-        std::unique_ptr<Producer>(new Producer{{v.result_file, "row", file_reader(result_file)}});
+    auto pure_rows = std::unique_ptr<Producer>(
+        new Producer{{program, v.pure_file, "row", file_reader(pure_file)}, &v});
+    auto result_rows = std::unique_ptr<Producer>(
+        new Producer{{program, v.result_file, "row", file_reader(result_file)}, &v});
     auto params_rows = std::unique_ptr<Producer>(
-        new Producer{{parameter_file, "record", file_reader(parameter)}, true});
+        new Producer{{program, parameter_file, "record", file_reader(parameter)}, &v, true});
     Producer &pure = *pure_rows, &result = *result_rows, &params = *params_rows;
     for (int h = 0; h < v.header_lines; ++h) {
         apply(pure.table.reader, header_template, {});
@@ -387,29 +140,13 @@ int main(int argc, char** argv) {
     write(out, line_end);
 
     bool threaded = rows > 0 && usable_cores() > 1;
-    std::array<std::thread, 3> threads;
-    std::array<Producer*, 3> producers = {&pure, &result, &params};
-    if (threaded) {
-        for (std::size_t t = 0; t < 3; ++t) {
-            threads[t] = std::thread([p = producers[t]] {
-                for (bool more = true; more;) {
-                    Rows* b = p->handoff.claim();
-                    if (!b) return;
-                    more = produce(*p, *b);
-                    p->handoff.publish();
-                }
-            });
-        }
-    }
-    auto stop = [&] {
-        if (!threaded) return;
-        for (std::size_t t = 0; t < 3; ++t) {
-            producers[t]->handoff.stop();
-            threads[t].join();
-        }
+    if (threaded)
+        for (Producer* t : {&pure, &result, &params}) start(*t);
+    auto stop_all = [&] {
+        for (Producer* t : {&pure, &result, &params}) stop(*t);
     };
     auto fail = [&] {
-        stop();
+        stop_all();
         discard(out);
         return 1;
     };
@@ -451,7 +188,7 @@ int main(int argc, char** argv) {
         say_held(params, rows);
         if (params.current->fails_at == rows) return fail();
     }
-    stop();
+    stop_all();
     if (!commit(out, program)) return 1;
     return status;
 }

@@ -14,6 +14,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -47,16 +48,18 @@ extern "C" void remove_pending(int sig) {
     std::raise(sig);
 }
 
+static constexpr int ending[] = {SIGINT, SIGTERM
+#ifdef SIGHUP
+                                 ,
+                                 SIGHUP
+#endif
+};
+
 static void arm(const std::string& temp) {
     if (temp.size() >= sizeof pending) return;
     std::memcpy(pending, temp.c_str(), temp.size() + 1);
     armed = 1;
-    for (int s : {SIGINT, SIGTERM
-#ifdef SIGHUP
-                  ,
-                  SIGHUP
-#endif
-         }) {
+    for (int s : ending) {
 #ifdef _WIN32
         std::signal(s, remove_pending);
 #else
@@ -67,6 +70,21 @@ static void arm(const std::string& temp) {
 #endif
     }
 }
+
+// Holds back the signals that end the program while the temporary file is
+// created and the handler that removes it is set; they come after.
+struct HoldSignals {
+#ifndef _WIN32
+    sigset_t old;
+    HoldSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : ending) sigaddset(&set, s);
+        pthread_sigmask(SIG_BLOCK, &set, &old);
+    }
+    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+#endif
+};
 
 // Whether the system would let this process open the file for writing.
 static int writable(const fs::path& path) {
@@ -99,6 +117,7 @@ bool create_output(Output& out, const char* program, const char* name) {
     out.target = target;
     std::random_device seed;
     std::mt19937 random(seed());
+    [[maybe_unused]] HoldSignals held;
     // "x": never opens a file that already exists, a link included.
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
         std::string leaf = ".";

@@ -1,0 +1,208 @@
+#include "tables.hpp"
+
+#include "fixed.hpp"
+#include "numbers.hpp"
+#include "program.hpp"
+
+#include <cstdio>
+#include <limits>
+#include <type_traits>
+
+namespace enh {
+
+static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+
+// The result rows with their index stored, to compare the two tables.
+constexpr Template indexed_row = storing_integers(row_template);
+static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
+
+void say(Table& in, std::string text) {
+    if (in.held)
+        in.held->push_back({in.row, std::move(text)});
+    else
+        report(in.program, text);
+}
+
+std::string count_hint(const Variant& v) {
+    return std::string("run ") + v.tally_name + " to count the records";
+}
+
+// Warnings about the record just begun.
+static void look_at(Table& in, const Applied& a) {
+    Reader& r = in.reader;
+    if (!a.begun) return;
+    in.lines.begin(in.records, r.seen.start, a.inside_line);
+    if (!in.warned_lines && in.lines.record >= 0) {
+        in.warned_lines = true;
+        std::string k = std::to_string(in.lines.record + 1);
+        say(in, warning_at(in.name, in.lines.at,
+                           std::string(in.unit) + " " + k + " begins inside line " +
+                               std::to_string(in.lines.at.line) +
+                               ": a field is missing or extra before it"));
+    }
+    if (!in.warned_index && r.seen.integer_goes_on.line != 0) {
+        // Rows shifted from here on begin inside lines: this says why.
+        in.warned_index = in.warned_lines = true;
+        say(in, warning_at(in.name, r.seen.integer_goes_on,
+                           "the index is written as a real: its decimals are read as the next "
+                           "field, and the fields from here on are shifted by one; write the "
+                           "index column as an integer"));
+    }
+    r.locate_start = false;
+}
+
+static void set_missing(std::span<double> values) {
+    for (double& x : values) x = missing;
+}
+static void set_missing(std::span<Stored> values) {
+    for (Stored& x : values) x = {nullptr, nullptr, missing};
+}
+
+// Reads the next record into values and integers; false, with NaN in every
+// value, where the table lacks any of the record.
+template <class Value>
+static bool next(Table& in, const Template& t, std::span<Value> values,
+                 std::span<long long> integers, long long rows) {
+    set_missing(values);
+    if (in.stopped) return false;
+    Applied a;
+    if constexpr (std::is_same_v<Value, Stored>)
+        a = apply_texts(in.reader, t, values, integers);
+    else
+        a = apply(in.reader, t, values, integers);
+    look_at(in, a);
+    if (a.outcome == Outcome::complete) {
+        ++in.records;
+        return true;
+    }
+    set_missing(values);
+    in.stopped = true;
+    if (in.reader.in.error != 0) {
+        in.unreadable = true;
+        say(in, unreadable(in.name, in.reader.in.error));
+    } else if (a.outcome == Outcome::mismatch) {
+        say(in, located(in.name, a));
+    } else {
+        say(in, std::string(in.name) + ": ended after " + std::to_string(in.records) + " of " +
+                    std::to_string(rows) + " " + in.unit + "s");
+    }
+    return false;
+}
+
+// Writes rcore or fcoat, from its text where its digits decide it, and warns
+// where one that is not zero is written as zero.
+static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t column) {
+    char* end = x.first ? fixed_from_text(out, x.first, x.last) : nullptr;
+    if (end) return end;
+    Reader& r = p.table.reader;
+    double value = x.first ? real_value(x.first, x.last) : x.value;
+    end = format_fixed(out, value);
+    std::string_view written(out, static_cast<std::size_t>(end - out));
+    Position at = x.first ? locate(r, x.first) : r.seen.small[column];
+    r.seen.small[column] = {};
+    if (p.warned_small[column] || value == 0 || (written != "0.000000" && written != "-0.000000"))
+        return end;
+    p.warned_small[column] = true;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", value);
+    say(p.table, warning_at(parameter_file, at,
+                            std::string(column == 0 ? "rcore" : "fcoat") + " is " + shown +
+                                ", which the table writes as 0.000000 with its six decimals, "
+                                "like every such value; write the column in a larger unit"));
+    return end;
+}
+
+// Fills b with the next rows; false once the rows are done or a read failed.
+bool produce(Producer& p, Rows& b) {
+    Table& t = p.table;
+    b.first = t.row;
+    b.count = 0;
+    b.messages.clear();
+    b.fails_at = -1;
+    t.held = &b.messages;
+    if (p.parameters && b.text.empty()) b.text.resize(Rows::text_room);
+    std::size_t used = 0;
+    for (; b.count < Rows::capacity && t.row < p.rows && used + Rows::row_room <= Rows::text_room;
+         ++b.count) {
+        std::size_t k = b.count;
+        if (p.parameters) {
+            Stored rf[2];
+            b.whole[k] = next(t, p.variant->parameter_template, std::span<Stored>(rf), {}, p.rows);
+            char* text = b.text.data();
+            char* end = put_parameter(p, text + used, rf[0], 0);
+            *end++ = '\t';
+            end = put_parameter(p, end, rf[1], 1);
+            *end++ = '\t';
+            used = static_cast<std::size_t>(end - text);
+            b.text_end[k] = static_cast<std::uint32_t>(used);
+        } else {
+            t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
+            b.whole[k] =
+                next(t, indexed_row, std::span<double>(&b.value[k], 1), {&b.index[k], 1}, p.rows);
+            b.index_at[k] = t.reader.seen.start;
+            b.shifted[k] = t.warned_index;
+        }
+        ++t.row;
+        if (t.unreadable) {
+            b.fails_at = t.row - 1;
+            ++b.count;
+            return false;
+        }
+    }
+    if (t.row < p.rows) return true;
+    // One look past the N-th record.
+    Position at;
+    if (p.parameters && p.rows > 0 && !t.stopped) {
+        if (text_follows(t.reader, at)) {
+            say(t, warning_at(parameter_file, at,
+                              "more records follow the " + std::to_string(p.rows) +
+                                  " that N.txt counts: N.txt is probably older than datos.txt; " +
+                                  count_hint(*p.variant)));
+        } else if (t.reader.in.error != 0) {
+            say(t, unreadable(parameter_file, t.reader.in.error));
+            b.fails_at = p.rows;
+        }
+    }
+    return false;
+}
+
+// The block of p that holds row i, taken when the main thread reaches it.
+const Rows& rows_at(Producer& p, std::int64_t i, bool threaded) {
+    if (p.current && i < p.current->first + static_cast<std::int64_t>(p.current->count))
+        return *p.current;
+    if (threaded) {
+        if (p.current) p.handoff.release();
+        p.current = &p.handoff.take();
+    } else {
+        produce(p, p.alone);
+        p.current = &p.alone;
+    }
+    p.said = 0;
+    return *p.current;
+}
+
+// Says what p said up to row i.
+void say_held(Producer& p, std::int64_t i) {
+    const std::vector<Message>& m = p.current->messages;
+    for (; p.said < m.size() && m[p.said].row <= i; ++p.said)
+        report(p.table.program, m[p.said].text);
+}
+
+void start(Producer& p) {
+    p.thread = std::thread([&p] {
+        for (bool more = true; more;) {
+            Rows* b = p.handoff.claim();
+            if (!b) return;
+            more = produce(p, *b);
+            p.handoff.publish();
+        }
+    });
+}
+
+void stop(Producer& p) {
+    if (!p.thread.joinable()) return;
+    p.handoff.stop();
+    p.thread.join();
+}
+
+} // namespace enh
