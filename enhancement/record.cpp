@@ -30,14 +30,13 @@ static Position position(const Reader& r, const char* p) {
     return {r.in.lines + f.count + 1, offset_of(r.in, p) - line_start + 1};
 }
 
-// Whether a line feed lies between the region's real before the next one and
-// p, a place at or before the next one.
+// Whether a line feed lies in the whitespace just before p, a place in the
+// region where a real begins or ends; at the region's start, whether one came
+// before the region.
 static bool feed_before(const Reader& r, const char* p) {
-    if (r.token == 0) return r.line_began;
-    // The gap is whitespace, and short where the text is a table.
-    for (const char* q = r.region.base + r.region.stop[r.token - 1]; q < p; ++q)
-        if (*q == '\n') return true;
-    return false;
+    for (; p > r.region.base && is_blank(p[-1]); --p)
+        if (p[-1] == '\n') return true;
+    return p == r.region.base && r.line_began;
 }
 
 // Leaves the region at p, counting the line feeds before p; began: whether
@@ -57,14 +56,7 @@ static void leave_region(Reader& r, const char* p, bool began) {
     g.base = g.end = nullptr;
 }
 
-// Leaves the region at its end, which the whitespace after its last real
-// reaches.
-static void leave_at_end(Reader& r) {
-    bool began = false;
-    for (const char* p = r.region.end; !began && p > r.region.base && is_blank(p[-1]); --p)
-        began = p[-1] == '\n';
-    leave_region(r, r.region.end, began);
-}
+static void leave_at_end(Reader& r) { leave_region(r, r.region.end, feed_before(r, r.region.end)); }
 
 // Indexes the text at r.in.cur, where a field starts, as a region of whole
 // reals ending in whitespace. Returns how many reals it holds, or -1 where it
@@ -322,12 +314,7 @@ static void find_record_starts(Reader& r, std::int64_t width, Counted& c) {
             std::uint64_t bits = m;
             for (std::int64_t j = 0; j < next; ++j) bits &= bits - 1;
             const char* start = g.base + 64 * b + std::countr_zero(bits);
-            bool inside = !r.line_began;
-            if (start > g.base) {
-                const char* q = start - 1;
-                while (q > g.base && *q != '\n' && is_blank(q[-1])) --q;
-                inside = *q != '\n';
-            }
+            bool inside = !feed_before(r, start);
             if (record == 0 || inside) {
                 c.lines.begin(record, position(r, start), inside);
                 if (c.lines.several || c.lines.record >= 0) return;
