@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     if (!count_read) return 1;
     long long rows = *count_read;
     // Where the result tables' indexes stand is looked at until they first
-    // differ.
+    // differ, or a warning says why they will: only the main thread clears it.
     std::atomic<bool> compare{true};
     for (Producer* t : {&pure, &result, &params}) {
         t->rows = rows;
@@ -151,7 +151,6 @@ int main(int argc, char** argv) {
         return 1;
     };
     int status = 0;
-    bool comparing = true;
     for (long long i = 0; i < rows; ++i) {
         const Rows& P = rows_at(pure, i, threaded);
         const Rows& R = rows_at(result, i, threaded);
@@ -161,9 +160,13 @@ int main(int argc, char** argv) {
         say_held(pure, i);
         say_held(result, i);
         bool values = P.whole[kp] && R.whole[kr];
-        comparing = comparing && !P.shifted[kp] && !R.shifted[kr];
-        if (comparing && values && P.index[kp] != R.index[kr]) {
+        bool comparing = compare.load(std::memory_order_relaxed);
+        if (comparing && (P.shifted[kp] || R.shifted[kr])) {
+            // Shifted rows have other indexes: the warning has said why.
             comparing = false;
+            compare.store(false, std::memory_order_relaxed);
+        }
+        if (comparing && values && P.index[kp] != R.index[kr]) {
             compare.store(false, std::memory_order_relaxed);
             report(program,
                    warning_at(result.table.name, R.index_at[kr],

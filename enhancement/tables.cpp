@@ -98,11 +98,12 @@ static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t 
     double value = x.first ? real_value(x.first, x.last) : x.value;
     end = format_fixed(out, value);
     std::string_view written(out, static_cast<std::size_t>(end - out));
-    Position at = x.first ? locate(r, x.first) : r.seen.small[column];
+    Position seen = r.seen.small[column];
     r.seen.small[column] = {};
     if (p.warned_small[column] || value == 0 || (written != "0.000000" && written != "-0.000000"))
         return end;
     p.warned_small[column] = true;
+    Position at = x.first ? locate(r, x.first) : seen;
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
     say(p.table, warning_at(parameter_file, at,
