@@ -195,6 +195,12 @@ index_with(Classifier classify_whole, const char* first, const char* last, Regio
     std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
+    // The line feeds of block b, and those before it.
+    auto note_feeds = [&](std::size_t b, std::uint64_t mask) {
+        r.feed_mask[b] = mask;
+        r.feeds_before[b] = feeds;
+        r.after_feed_before[b] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
+    };
     std::array<Classes, Region::blocks> classes;
     classify_whole(first, whole, classes.data());
     if (blocks > whole) {
@@ -214,18 +220,14 @@ index_with(Classifier classify_whole, const char* first, const char* last, Regio
             r.start_mask[b] = starts;
             fields += ones<Popcnt>(starts);
         }
-        r.feed_mask[b] = c.feed;
-        r.feeds_before[b] = feeds;
-        r.after_feed_before[b] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
+        note_feeds(b, c.feed);
         if (c.feed != 0) {
             feeds += ones<Popcnt>(c.feed);
             last_feed = first + i + 63 - std::countl_zero(c.feed);
         }
     }
     if (list) fields = static_cast<std::int64_t>(starts_listed);
-    r.feed_mask[blocks] = 0;
-    r.feeds_before[blocks] = feeds;
-    r.after_feed_before[blocks] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
+    note_feeds(blocks, 0);
     r.block_count = blocks;
     r.base = first;
     r.end = last;

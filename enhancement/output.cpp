@@ -178,12 +178,16 @@ static void close(Output& out) {
     out.file = nullptr;
 }
 
-void discard(Output& out) {
-    if (!out.file) return;
-    close(out);
+static void remove_temp(Output& out) {
     std::error_code ec;
     fs::remove(out.temp, ec);
     armed = 0;
+}
+
+void discard(Output& out) {
+    if (!out.file) return;
+    close(out);
+    remove_temp(out);
 }
 
 bool commit(Output& out, const char* program) {
@@ -199,8 +203,7 @@ bool commit(Output& out, const char* program) {
         if (!ec) return true;
         report(program, "cannot replace " + quoted(out.name.c_str(), ec.message().c_str()));
     }
-    fs::remove(out.temp, ec);
-    armed = 0;
+    remove_temp(out);
     return false;
 }
 
