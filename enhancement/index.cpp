@@ -268,6 +268,12 @@ std::int64_t index_region(const char* first, const char* last, Region& r, bool l
     return index_fast(first, last, r, list);
 }
 
+std::int64_t index_region_portable(const char* first, const char* last, Region& r, bool list) {
+    return index_plain(first, last, r, list);
+}
+
+bool index_is_portable() { return index_fast == index_plain; }
+
 Feeds feeds_before(const Region& r, const char* p) {
     std::size_t at = static_cast<std::size_t>(p - r.base), b = at / 64;
     std::uint64_t below = at % 64 == 0 ? 0 : r.feed_mask[b] & (~std::uint64_t{0} >> (64 - at % 64));

@@ -50,6 +50,12 @@ struct Region {
 // lists where they begin and end; without, it has a mask of where they begin.
 std::int64_t index_region(const char* first, const char* last, Region& r, bool list);
 
+// The same, with only the instructions that every processor of the target
+// has, whatever this one has; and whether index_region uses them too. For the
+// tests, which check that both give the same index.
+std::int64_t index_region_portable(const char* first, const char* last, Region& r, bool list);
+bool index_is_portable();
+
 // The line feeds of r before p, and the byte after the last of them (null if
 // none).
 struct Feeds {

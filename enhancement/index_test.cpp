@@ -1,0 +1,89 @@
+#include "index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+using namespace enh;
+
+namespace {
+
+// Texts of whitespace-separated pieces, most of them reals and some broken,
+// that begin with a real as a region does.
+std::string random_text(std::mt19937_64& random) {
+    static const std::string reals[] = {"0",   "12",   "-3.5",      "+.5",  "7.",
+                                        "1e5", "2E-3", "-0.25e+12", "9.75", "123456789"};
+    static const std::string broken[] = {"1..2", "e5",   "-", ".",   "1e",   "1e+",
+                                         "+-1",  "1.5.", "x", "1,5", "3e5.1"};
+    static const std::string blanks[] = {" ", "\t", "\n", "\r\n", "  \n\t"};
+    std::size_t size = 1 + random() % Region::size;
+    std::string text = reals[random() % std::size(reals)];
+    while (text.size() < size) {
+        text += blanks[random() % std::size(blanks)];
+        text += random() % 200 == 0 ? broken[random() % std::size(broken)]
+                                    : reals[random() % std::size(reals)];
+    }
+    text.resize(size);
+    return text;
+}
+
+void expect_same(const Region& a, const Region& b, bool list) {
+    EXPECT_EQ(a.tokens, b.tokens);
+    EXPECT_EQ(a.feeds, b.feeds);
+    EXPECT_EQ(a.last_feed, b.last_feed);
+    ASSERT_EQ(a.block_count, b.block_count);
+    for (std::size_t i = 0; list && i < a.tokens; ++i) {
+        EXPECT_EQ(a.start[i], b.start[i]) << "real " << i;
+        EXPECT_EQ(a.stop[i], b.stop[i]) << "real " << i;
+    }
+    for (std::size_t k = 0; k <= a.block_count; ++k) {
+        EXPECT_EQ(a.feed_mask[k], b.feed_mask[k]) << "block " << k;
+        EXPECT_EQ(a.feeds_before[k], b.feeds_before[k]) << "block " << k;
+        EXPECT_EQ(a.after_feed_before[k], b.after_feed_before[k]) << "block " << k;
+        if (!list && k < a.block_count) {
+            EXPECT_EQ(a.start_mask[k], b.start_mask[k]) << "block " << k;
+        }
+    }
+}
+
+} // namespace
+
+// The index that this processor's widest instructions build is the one that
+// every processor builds; processors without them take the portable one.
+TEST(Index, EveryProcessorBuildsTheSameIndex) {
+    if (index_is_portable()) GTEST_SKIP() << "this processor takes the portable index alone";
+    std::mt19937_64 random(2026);
+    static Region fast, portable;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = random_text(random);
+        const char* first = text.data();
+        // A region ends at whitespace or at the end of the input.
+        const char* last = first + text.size();
+        while (i % 2 == 0 && last > first + 1 && !(last[-1] == ' ' || last[-1] == '\n')) --last;
+        bool list = i % 3 != 0;
+        SCOPED_TRACE(testing::Message() << "text " << i << ": '" << text.substr(0, 80) << "...'");
+        std::int64_t a = index_region(first, last, fast, list);
+        std::int64_t b = index_region_portable(first, last, portable, list);
+        ASSERT_EQ(a, b);
+        if (a >= 0) expect_same(fast, portable, list);
+    }
+}
+
+// Both find the same reals and line feeds in a small text.
+TEST(Index, ListsWhereRealsBeginAndEnd) {
+    std::string text = "1.5 -2\n  3e4\t.5\n";
+    static Region r;
+    for (auto index : {index_region, index_region_portable}) {
+        ASSERT_EQ(index(text.data(), text.data() + text.size(), r, true), 4);
+        std::uint16_t starts[] = {0, 4, 9, 13}, stops[] = {3, 6, 12, 15};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(r.start[i], starts[i]);
+            EXPECT_EQ(r.stop[i], stops[i]);
+        }
+        EXPECT_EQ(r.feeds, 2);
+        EXPECT_EQ(r.last_feed, text.data() + 15);
+        EXPECT_EQ(index(text.data(), text.data() + 5, r, true), -1) << "'1.5 -' ends in a sign";
+    }
+}
