@@ -98,7 +98,12 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         std::string text, said;
     };
     const Case cases[] = {
-        {"rcore fcoat\n" + records(2, 9), "datos.txt:1:1: expected a number, found 'rcore'"},
+        {"rcore fcoat\n" + records(2, 9), "datos.txt:1:1: expected a number, found 'rcore': "
+                                          "if line 1 holds column names, delete that line"},
+        {"# r f\n" + records(2, 9), "datos.txt:1:1: expected a number, found '#': "
+                                    "if line 1 holds column names, delete that line"},
+        {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},
+        {"1 x\n", "datos.txt:1:3: expected a number, found 'x'"},
         {records(2, 9) + "1 2\t3,5 4\n", "datos.txt:3:6: expected a number, found ',5'"},
         {records(1, 9) + "nan", "datos.txt:2:1: expected a number, found 'nan'"},
     };

@@ -37,7 +37,25 @@ std::string warning(const char* name, std::string_view what) {
     return std::string(name) + ": warning: " + std::string(what);
 }
 
-std::string located(const char* name, const Applied& a) { return at(name, a.at, describe(a)); }
+// A word or a '#' where a table's first number belongs is most likely a line
+// of column names, as numpy's savetxt writes them with a header; "inf" and
+// "nan" are numbers to the C library, not names.
+static bool names_a_column(const Applied& a) {
+    if (a.at.line != 1 || a.at.column != 1 || a.found_size == 0) return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (a.found[0] == '#') return true;
+    if (!letter(a.found[0])) return false;
+    std::string lower;
+    for (std::size_t i = 0; i < a.found_size && i < 3; ++i)
+        lower += static_cast<char>(a.found[i] | 0x20);
+    return lower != "inf" && lower != "nan";
+}
+
+std::string located(const char* name, const Applied& a) {
+    std::string text = at(name, a.at, describe(a));
+    if (names_a_column(a)) text += ": if line 1 holds column names, delete that line";
+    return text;
+}
 
 std::string unreadable(const char* name, int error) {
     return std::string(name) + ": cannot read: " + std::strerror(error);
