@@ -40,7 +40,8 @@ static bool read_more(Input& in) {
     std::size_t got = 0;
     if (in.file) {
         got = std::fread(base + keep, 1, room, in.file);
-        if (got == 0 && std::ferror(in.file)) in.error = errno ? errno : EIO;
+        // A short read that ends in an error is an error, whatever it gave.
+        if (got < room && std::ferror(in.file)) in.error = errno ? errno : EIO;
     } else {
         got = std::min({room, in.chunk, in.memory_left});
         std::memcpy(base + keep, in.memory, got);
@@ -49,7 +50,7 @@ static bool read_more(Input& in) {
     }
     in.cur = base;
     in.end = base + keep + got;
-    if (got == 0) in.eof = true;
+    if (got == 0 || in.error != 0) in.eof = true;
     return got != 0;
 }
 

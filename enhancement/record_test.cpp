@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -356,3 +360,45 @@ TEST(Reader, SkipsAByteOrderMark) {
         EXPECT_EQ(apply(only, compile("%lf"), v).outcome, Outcome::end);
     }
 }
+
+#ifdef __GLIBC__
+namespace {
+
+// A file that gives its first bytes and then fails to read.
+struct Failing {
+    std::string text;
+    std::size_t at = 0, fails_at = 0;
+};
+
+ssize_t read_failing(void* cookie, char* buffer, std::size_t size) {
+    auto* f = static_cast<Failing*>(cookie);
+    if (f->at >= f->fails_at) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min(size, f->fails_at - f->at);
+    std::memcpy(buffer, f->text.data() + f->at, n);
+    f->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+} // namespace
+
+// A read that fails half-way through a file is kept, and reading stops
+// there: the count is never taken for the whole file's.
+TEST(Reader, KeepsAReadErrorInTheMiddleOfAFile) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "1 2 3 4 5 6 7 8 9\n";
+    for (std::size_t fails_at : {std::size_t{0}, std::size_t{1000}, std::size_t{300000}}) {
+        SCOPED_TRACE(fails_at);
+        Failing failing{text, 0, fails_at};
+        std::FILE* file = fopencookie(&failing, "rb", {read_failing, nullptr, nullptr, nullptr});
+        ASSERT_NE(file, nullptr);
+        Reader s = file_reader(file);
+        Counted c = count_reals(s, 9);
+        EXPECT_EQ(s.in.error, EIO);
+        EXPECT_LE(c.fields, static_cast<std::int64_t>(fails_at / 2 + 1));
+        std::fclose(file);
+    }
+}
+#endif
