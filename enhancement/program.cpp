@@ -40,7 +40,7 @@ std::string warning(const char* name, std::string_view what) {
 // A word or a '#' where a table's first number belongs is most likely a line
 // of column names, as numpy's savetxt writes them with a header; "inf" and
 // "nan" are numbers to the C library, not names.
-static bool names_a_column(const Applied& a) {
+static bool likely_column_names(const Applied& a) {
     if (a.at.line != 1 || a.at.column != 1 || a.found_size == 0) return false;
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     if (a.found[0] == '#') return true;
@@ -53,7 +53,7 @@ static bool names_a_column(const Applied& a) {
 
 std::string located(const char* name, const Applied& a) {
     std::string text = at(name, a.at, describe(a));
-    if (names_a_column(a)) text += ": if line 1 holds column names, delete that line";
+    if (likely_column_names(a)) text += ": if line 1 holds column names, delete that line";
     return text;
 }
 
