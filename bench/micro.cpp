@@ -26,22 +26,22 @@ std::vector<std::string> tokens(const char* format) {
     return list;
 }
 
-void scan_real(benchmark::State& state, const char* format) {
+// Reads the tokens of format in turn with read.
+template <class Read> void each_token(benchmark::State& state, const char* format, Read read) {
     auto list = tokens(format);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::string& t = list[i++ % list.size()];
-        benchmark::DoNotOptimize(enh::scan_real(t.data(), t.data() + t.size()));
+        benchmark::DoNotOptimize(read(t.data(), t.data() + t.size()));
     }
 }
 
+void scan_real(benchmark::State& state, const char* format) {
+    each_token(state, format, [](const char* a, const char* b) { return enh::scan_real(a, b); });
+}
+
 void real_value(benchmark::State& state, const char* format) {
-    auto list = tokens(format);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const std::string& t = list[i++ % list.size()];
-        benchmark::DoNotOptimize(enh::real_value(t.data(), t.data() + t.size()));
-    }
+    each_token(state, format, [](const char* a, const char* b) { return enh::real_value(a, b); });
 }
 
 void scan_integer(benchmark::State& state) {
