@@ -63,8 +63,10 @@ static void set_missing(std::span<Stored> values) {
 template <class Value>
 static bool next(Table& in, const Template& t, std::span<Value> values,
                  std::span<long long> integers, long long rows) {
-    set_missing(values);
-    if (in.stopped) return false;
+    if (in.stopped) {
+        set_missing(values);
+        return false;
+    }
     Applied a;
     if constexpr (std::is_same_v<Value, Stored>)
         a = apply_texts(in.reader, t, values, integers);
