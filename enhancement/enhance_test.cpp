@@ -509,9 +509,14 @@ TEST(Enhance, ASignalRemovesTheTemporaryFile) {
             if (!temp) usleep(10000);
         }
         EXPECT_TRUE(temp) << "no temporary file appeared";
-        kill(pid, sig);
+        // Under ThreadSanitizer a signal waits for the thread that took it to
+        // make an intercepted call, and a thread blocked in a read may never
+        // make one: there the same signal is sent again, each second.
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (int tick = 0; waitpid(pid, &status, WNOHANG) == 0; ++tick) {
+            if (tick % 100 == 0) kill(pid, sig);
+            usleep(10000);
+        }
         close(fifo);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
