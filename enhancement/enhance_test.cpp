@@ -490,18 +490,38 @@ TEST(Enhance, ASignalRemovesTheTemporaryFile) {
         f.write("zz_abs_enh.txt", "old table\n");
         fs::remove(f.path("z_Output.txt"));
         ASSERT_EQ(mkfifo(f.path("z_Output.txt").c_str(), 0600), 0);
-        std::string tool = std::string(TOOL_DIR) + "/enhance9";
+        std::vector<std::string> words = tool_command("enhance9");
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(f.path("").c_str()) != 0) _exit(127);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+            execv(argv[0], argv.data());
             _exit(127);
         }
-        // One row, then the table waits for the next.
-        int fifo = open(f.path("z_Output.txt").c_str(), O_WRONLY);
-        ASSERT_GE(fifo, 0);
+        // One row, then the table waits for the next. The FIFO opens once the
+        // program has opened it to read; a program that could not start never
+        // does, and the test fails instead of waiting for ever.
+        int fifo = -1, status = 0;
+        bool ended = false;
+        for (int i = 0; i < 6000 && fifo < 0 && !ended; ++i) {
+            fifo = open(f.path("z_Output.txt").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fifo < 0) {
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                usleep(10000);
+            }
+        }
+        if (fifo < 0) {
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            FAIL() << "the program never opened its input; wait status " << status;
+        }
+        fcntl(fifo, F_SETFL, fcntl(fifo, F_GETFL) & ~O_NONBLOCK);
         ASSERT_EQ(write(fifo, "1 0 0 2.5 0 0\n", 14), 14);
         bool temp = false;
         for (int i = 0; i < 1000 && !temp; ++i) {
@@ -511,10 +531,10 @@ TEST(Enhance, ASignalRemovesTheTemporaryFile) {
         EXPECT_TRUE(temp) << "no temporary file appeared";
         // Under ThreadSanitizer a signal waits for the thread that took it to
         // make an intercepted call, and a thread blocked in a read may never
-        // make one: there the same signal is sent again, each second.
-        int status = 0;
+        // make one: there the same signal is sent again, each second, for a
+        // minute at most.
         for (int tick = 0; waitpid(pid, &status, WNOHANG) == 0; ++tick) {
-            if (tick % 100 == 0) kill(pid, sig);
+            if (tick % 100 == 0) kill(pid, tick < 6000 ? sig : SIGKILL);
             usleep(10000);
         }
         close(fifo);

@@ -11,6 +11,9 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
 
 namespace enh {
 
@@ -26,61 +29,62 @@ struct Classes {
     }
 };
 
+// Classifies whole blocks of 64 bytes. One for each instruction set, and
+// each gives the same classes.
+using Classifier = void (*)(const char* p, std::size_t blocks, Classes* out);
+
+// A byte at a time, on any processor.
+static void classify_bytes(const char* p, std::size_t blocks, Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        Classes c{};
+        for (int i = 0; i < 64; ++i) {
+            char ch = p[i];
+            std::uint64_t bit = std::uint64_t{1} << i;
+            if (is_blank(ch)) c.blank |= bit;
+            if (is_digit(ch)) c.digit |= bit;
+            if (ch == '+' || ch == '-') c.sign |= bit;
+            if (ch == '.') c.point |= bit;
+            if (ch == 'e' || ch == 'E') c.exp |= bit;
+            if (ch == '\n') c.feed |= bit;
+        }
+        out[b] = c;
+    }
+}
+
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline static std::uint64_t bits(__m128i m) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
 }
 
-[[gnu::always_inline]] inline static Classes classify(const char* p) {
-    Classes c{};
-    for (int k = 0; k < 4; ++k) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        // Unsigned x <= n as min(x, n) == x.
-        __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-        __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-        __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
-                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-        __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-        __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-        __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-        c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
+static void classify_sse2(const char* p, std::size_t blocks, Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        Classes c{};
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * b + 16 * k));
+            // Unsigned x <= n as min(x, n) == x.
+            __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+            __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+            __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+            __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+            __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+            __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+            __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+            __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+            c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
+        }
+        out[b] = c;
     }
-    return c;
-}
-#else
-[[gnu::always_inline]] inline static Classes classify(const char* p) {
-    Classes c{};
-    for (int i = 0; i < 64; ++i) {
-        char ch = p[i];
-        std::uint64_t bit = std::uint64_t{1} << i;
-        if (is_blank(ch)) c.blank |= bit;
-        if (is_digit(ch)) c.digit |= bit;
-        if (ch == '+' || ch == '-') c.sign |= bit;
-        if (ch == '.') c.point |= bit;
-        if (ch == 'e' || ch == 'E') c.exp |= bit;
-        if (ch == '\n') c.feed |= bit;
-    }
-    return c;
 }
 #endif
-
-// Classifies whole blocks.
-using Classifier = void (*)(const char* p, std::size_t blocks, Classes* out);
-
-static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
-    for (std::size_t b = 0; b < blocks; ++b) out[b] = classify(p + 64 * b);
-}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] static std::uint64_t bits(__m256i m) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
-[[gnu::target("avx2")]] static void classify_blocks_avx2(const char* p, std::size_t blocks,
-                                                         Classes* out) {
+[[gnu::target("avx2")]] static void classify_avx2(const char* p, std::size_t blocks, Classes* out) {
     for (std::size_t b = 0; b < blocks; ++b) {
         Classes c{};
         for (int k = 0; k < 2; ++k) {
@@ -99,6 +103,45 @@ static void classify_blocks(const char* p, std::size_t blocks, Classes* out) {
             __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
             c.add(32 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
         }
+        out[b] = c;
+    }
+}
+#endif
+
+#if defined(__aarch64__) && defined(__ARM_NEON)
+// NEON has no movemask: each byte keeps the bit of its place in its half,
+// and pairwise sums gather them into a byte per eight.
+[[gnu::always_inline]] inline static std::uint64_t bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2,
+                                                        uint8x16_t m3) {
+    const uint8x16_t place = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t low = vpaddq_u8(vandq_u8(m0, place), vandq_u8(m1, place));
+    uint8x16_t high = vpaddq_u8(vandq_u8(m2, place), vandq_u8(m3, place));
+    uint8x16_t all = vpaddq_u8(low, high);
+    all = vpaddq_u8(all, all);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
+}
+
+static void classify_neon(const char* p, std::size_t blocks, Classes* out) {
+    for (std::size_t b = 0; b < blocks; ++b) {
+        uint8x16_t v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 64 * b + 16 * k));
+        auto mask = [&v](auto test) {
+            return bits(test(v[0]), test(v[1]), test(v[2]), test(v[3]));
+        };
+        auto is = [](uint8x16_t x, char c) {
+            return vceqq_u8(x, vdupq_n_u8(static_cast<std::uint8_t>(c)));
+        };
+        Classes c;
+        c.blank = mask([&is](uint8x16_t x) {
+            return vorrq_u8(vcleq_u8(vsubq_u8(x, vdupq_n_u8('\t')), vdupq_n_u8(4)), is(x, ' '));
+        });
+        c.digit = mask(
+            [](uint8x16_t x) { return vcleq_u8(vsubq_u8(x, vdupq_n_u8('0')), vdupq_n_u8(9)); });
+        c.sign = mask([&is](uint8x16_t x) { return vorrq_u8(is(x, '+'), is(x, '-')); });
+        c.point = mask([&is](uint8x16_t x) { return is(x, '.'); });
+        c.exp = mask([&is](uint8x16_t x) { return is(vorrq_u8(x, vdupq_n_u8(0x20)), 'e'); });
+        c.feed = mask([&is](uint8x16_t x) { return is(x, '\n'); });
         out[b] = c;
     }
 }
@@ -207,7 +250,7 @@ index_with(Classifier classify_whole, const char* first, const char* last, Regio
         char padded[64];
         std::memset(padded, ' ', sizeof padded);
         std::memcpy(padded, first + 64 * whole, n % 64);
-        classes[whole] = classify(padded);
+        classify_whole(padded, 1, &classes[whole]);
     }
     for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
         const Classes& c = classes[b];
@@ -237,42 +280,62 @@ index_with(Classifier classify_whole, const char* first, const char* last, Regio
     return fields;
 }
 
-static std::int64_t index_plain(const char* first, const char* last, Region& r, bool list) {
-    return index_with<false>(classify_blocks, first, last, r, list);
+static std::int64_t index_bytes(const char* first, const char* last, Region& r, bool list) {
+    return index_with<false>(classify_bytes, first, last, r, list);
 }
+
+#if defined(__SSE2__)
+static std::int64_t index_sse2(const char* first, const char* last, Region& r, bool list) {
+    return index_with<false>(classify_sse2, first, last, r, list);
+}
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2,popcnt,bmi")]] static std::int64_t
 index_avx2(const char* first, const char* last, Region& r, bool list) {
-    return index_with<true>(classify_blocks_avx2, first, last, r, list);
+    return index_with<true>(classify_avx2, first, last, r, list);
 }
 #endif
 
-// The widest vectors and the bit instructions that the processor has, chosen
-// once when the program starts.
-using Indexer = std::int64_t (*)(const char*, const char*, Region&, bool);
+#if defined(__aarch64__) && defined(__ARM_NEON)
+static std::int64_t index_neon(const char* first, const char* last, Region& r, bool list) {
+    return index_with<true>(classify_neon, first, last, r, list);
+}
+#endif
 
-static Indexer best_indexer() {
+// Widest first. NEON is part of every aarch64 processor, SSE2 of every
+// x86-64 one; AVX2 is looked for when the program starts.
+static constexpr Indexer every_indexer[] = {
+#if defined(__x86_64__) && defined(__GNUC__)
+    {"avx2", index_avx2},
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+    {"neon", index_neon},
+#endif
+#if defined(__SSE2__)
+    {"sse2", index_sse2},
+#endif
+    {"bytes", index_bytes},
+};
+
+static std::span<const Indexer> usable_indexers() {
+    std::span<const Indexer> all = every_indexer;
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi"))
-        return index_avx2;
+    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+          __builtin_cpu_supports("bmi")))
+        all = all.subspan(1);
 #endif
-    return index_plain;
+    return all;
 }
 
-static const Indexer index_fast = best_indexer();
+static const std::span<const Indexer> usable = usable_indexers();
 
 std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
-    return index_fast(first, last, r, list);
+    return usable.front().index(first, last, r, list);
 }
 
-std::int64_t index_region_portable(const char* first, const char* last, Region& r, bool list) {
-    return index_plain(first, last, r, list);
-}
-
-bool index_is_portable() { return index_fast == index_plain; }
+std::span<const Indexer> indexers() { return usable; }
 
 Feeds feeds_before(const Region& r, const char* p) {
     std::size_t at = static_cast<std::size_t>(p - r.base), b = at / 64;

@@ -1,14 +1,16 @@
 // The index of whole reals: a stretch of text is checked 64 bytes at a time
 // against the real grammar, and where every text between whitespace in it is
 // one whole real, the index lists where each begins and ends and where its
-// line feeds fall. The bytes are classified with SSE2, or with AVX2 where the
-// processor has it, chosen when the program starts.
+// line feeds fall. The bytes are classified with NEON on aarch64, with SSE2
+// on x86-64, or with AVX2 where the processor has it, chosen when the program
+// starts, and a byte at a time elsewhere.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace enh {
 
@@ -50,11 +52,17 @@ struct Region {
 // lists where they begin and end; without, it has a mask of where they begin.
 std::int64_t index_region(const char* first, const char* last, Region& r, bool list);
 
-// The same, with only the instructions that every processor of the target
-// has, whatever this one has; and whether index_region uses them too. For the
-// tests, which check that both give the same index.
-std::int64_t index_region_portable(const char* first, const char* last, Region& r, bool list);
-bool index_is_portable();
+// A way to build the index, named by the instructions it classifies bytes
+// with. Each builds the same index.
+struct Indexer {
+    const char* name;
+    std::int64_t (*index)(const char* first, const char* last, Region& r, bool list);
+};
+
+// Those that this processor can run, the one that index_region uses first
+// and the one that takes a byte at a time last. For the tests, which check
+// that all give the same index.
+std::span<const Indexer> indexers();
 
 // The line feeds of r before p, and the byte after the last of them (null if
 // none).

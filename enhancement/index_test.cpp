@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 
 using namespace enh;
@@ -50,33 +51,41 @@ void expect_same(const Region& a, const Region& b, bool list) {
 
 } // namespace
 
-// The index that this processor's widest instructions build is the one that
-// every processor builds; processors without them take the portable one.
-TEST(Index, EveryProcessorBuildsTheSameIndex) {
-    if (index_is_portable()) GTEST_SKIP() << "this processor takes the portable index alone";
+// Every way of building the index that this processor can run builds the
+// one that the byte-at-a-time way builds, which every processor runs.
+TEST(Index, EveryInstructionSetBuildsTheSameIndex) {
+    std::span<const Indexer> all = indexers();
+    const Indexer& bytes = all.back();
+    ASSERT_STREQ(bytes.name, "bytes");
+    if (all.size() == 1) GTEST_SKIP() << "this processor classifies a byte at a time alone";
     std::mt19937_64 random(2026);
-    static Region fast, portable;
-    for (int i = 0; i < 3000; ++i) {
-        std::string text = random_text(random);
-        const char* first = text.data();
-        // A region ends at whitespace or at the end of the input.
-        const char* last = first + text.size();
-        while (i % 2 == 0 && last > first + 1 && !(last[-1] == ' ' || last[-1] == '\n')) --last;
-        bool list = i % 3 != 0;
-        SCOPED_TRACE(testing::Message() << "text " << i << ": '" << text.substr(0, 80) << "...'");
-        std::int64_t a = index_region(first, last, fast, list);
-        std::int64_t b = index_region_portable(first, last, portable, list);
-        ASSERT_EQ(a, b);
-        if (a >= 0) expect_same(fast, portable, list);
+    static Region wide, portable;
+    for (const Indexer& indexer : all.first(all.size() - 1)) {
+        SCOPED_TRACE(indexer.name);
+        for (int i = 0; i < 3000; ++i) {
+            std::string text = random_text(random);
+            const char* first = text.data();
+            // A region ends at whitespace or at the end of the input.
+            const char* last = first + text.size();
+            while (i % 2 == 0 && last > first + 1 && !(last[-1] == ' ' || last[-1] == '\n')) --last;
+            bool list = i % 3 != 0;
+            SCOPED_TRACE(testing::Message()
+                         << "text " << i << ": '" << text.substr(0, 80) << "...'");
+            std::int64_t a = indexer.index(first, last, wide, list);
+            std::int64_t b = bytes.index(first, last, portable, list);
+            ASSERT_EQ(a, b);
+            if (a >= 0) expect_same(wide, portable, list);
+        }
     }
 }
 
-// Both find the same reals and line feeds in a small text.
+// Each finds the same reals and line feeds in a small text.
 TEST(Index, ListsWhereRealsBeginAndEnd) {
     std::string text = "1.5 -2\n  3e4\t.5\n";
     static Region r;
-    for (auto index : {index_region, index_region_portable}) {
-        ASSERT_EQ(index(text.data(), text.data() + text.size(), r, true), 4);
+    for (const Indexer& indexer : indexers()) {
+        SCOPED_TRACE(indexer.name);
+        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), 4);
         std::uint16_t starts[] = {0, 4, 9, 13}, stops[] = {3, 6, 12, 15};
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(r.start[i], starts[i]);
@@ -84,6 +93,7 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
         }
         EXPECT_EQ(r.feeds, 2);
         EXPECT_EQ(r.last_feed, text.data() + 15);
-        EXPECT_EQ(index(text.data(), text.data() + 5, r, true), -1) << "'1.5 -' ends in a sign";
+        EXPECT_EQ(indexer.index(text.data(), text.data() + 5, r, true), -1)
+            << "'1.5 -' ends in a sign";
     }
 }

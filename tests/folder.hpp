@@ -9,10 +9,21 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
+
+// How a program of this build is started: through the emulator where the
+// build is for another processor (TOOL_EMULATOR, words separated by spaces).
+inline std::vector<std::string> tool_command(const std::string& program) {
+    std::vector<std::string> words;
+    std::istringstream emulator(TOOL_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+    words.push_back(std::string(TOOL_DIR) + "/" + program + TOOL_SUFFIX);
+    return words;
+}
 
 struct Ran {
     int status;
@@ -61,18 +72,18 @@ class Folder {
     // shell, for limits.
     Ran run(const std::string& program, const std::string& args = "",
             [[maybe_unused]] const std::string& prefix = "") const {
-        std::string tool = std::string(TOOL_DIR) + "/" + program + TOOL_SUFFIX;
         std::string out = (root_ / "stdout").string(), err = (root_ / "stderr").string();
 #ifdef _WIN32
         // The build folder, as the Windows side sees the host's files.
-        tool = "Z:" + tool;
+        std::string tool = "Z:" + tool_command(program).back();
         for (char& c : tool) c = c == '/' ? '\\' : c;
         std::string command = "cd /d \"" + path("").string() + "\" && \"" + tool + "\" " + args +
                               " >\"" + out + "\" 2>\"" + err + "\"";
         int status = std::system(command.c_str());
 #else
-        std::string command = "cd \"" + path("").string() + "\" && " + prefix + " \"" + tool +
-                              "\" " + args + " >\"" + out + "\" 2>\"" + err + "\"";
+        std::string command = "cd \"" + path("").string() + "\" && " + prefix;
+        for (const std::string& word : tool_command(program)) command += " \"" + word + "\"";
+        command += " " + args + " >\"" + out + "\" 2>\"" + err + "\"";
         int raw = std::system(command.c_str());
         int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 #endif
