@@ -152,9 +152,14 @@ int main(int argc, char** argv) {
     };
     int status = 0;
     for (long long i = 0; i < rows; ++i) {
-        const Rows& P = rows_at(pure, i, threaded);
-        const Rows& R = rows_at(result, i, threaded);
-        const Rows& D = rows_at(params, i, threaded);
+        for (Producer* t : {&pure, &result, &params}) {
+            if (rows_at(*t, i, threaded)) continue;
+            report(program, std::string(t->table.name) + ": reading stopped before " +
+                                t->table.unit + " " + std::to_string(i + 1) +
+                                (t->failure.empty() ? "" : " (" + t->failure + ")"));
+            return fail();
+        }
+        const Rows &P = *pure.current, &R = *result.current, &D = *params.current;
         auto kp = static_cast<std::size_t>(i - P.first), kr = static_cast<std::size_t>(i - R.first),
              kd = static_cast<std::size_t>(i - D.first);
         say_held(pure, i);

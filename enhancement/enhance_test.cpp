@@ -479,6 +479,36 @@ TEST(Enhance, AnOutputThatMayNotBeWrittenStays) {
     }
 }
 
+// Help that cannot be written is an error, as in the standard tools.
+TEST(Enhance, AHelpThatCannotBeWrittenFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Folder f;
+    for (const char* tool : {"enhance9", "tally10"}) {
+        for (const char* arg : {"--help", "--version"}) {
+            SCOPED_TRACE(testing::Message() << tool << " " << arg);
+            Ran r = f.run(tool, arg, "", "/dev/full");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, std::string(tool) +
+                                 ": cannot write to standard output: No space left on device\n");
+        }
+    }
+}
+
+// Where root replaces a user's table, the table stays the user's.
+TEST(Enhance, KeepsTheOwnerOfAReplacedTable) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    Folder f;
+    three_cases(f);
+    f.write("zz_abs_enh.txt", "old table\n");
+    ASSERT_EQ(chown(f.path("zz_abs_enh.txt").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(f.run("enhance9").status, 0);
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
+    struct stat st;
+    ASSERT_EQ(stat(f.path("zz_abs_enh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
 // A run ended by a signal removes its temporary file and ends with that
 // signal; the old table stays.
 TEST(Enhance, ASignalRemovesTheTemporaryFile) {

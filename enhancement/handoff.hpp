@@ -1,6 +1,6 @@
 // Blocks handed over from one thread to another, in order, through a ring of
 // a few blocks that both reuse: the producer waits while all are full, the
-// consumer while all are empty.
+// consumer while all are empty and the producer has not finished.
 #pragma once
 
 #include <array>
@@ -24,11 +24,18 @@ template <class Block, std::size_t Size = 4> class Handoff {
         ++full_;
         changed_.notify_all();
     }
-    // The consumer's next block, as the producer published it.
-    Block& take() {
+    // The producer publishes no more, however it ended.
+    void finish() {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // The consumer's next block, as the producer published it; null once the
+    // producer has finished and every block it published has been taken.
+    Block* take() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return full_ > 0; });
-        return blocks_[first_];
+        changed_.wait(lock, [this] { return full_ > 0 || finished_; });
+        return full_ > 0 ? &blocks_[first_] : nullptr;
     }
     // Gives the taken block back to be filled again.
     void release() {
@@ -51,6 +58,7 @@ template <class Block, std::size_t Size = 4> class Handoff {
     std::size_t first_ = 0; // the oldest full block
     std::size_t full_ = 0;
     bool stopped_ = false;
+    bool finished_ = false;
 };
 
 } // namespace enh

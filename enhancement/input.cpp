@@ -39,6 +39,7 @@ static bool read_more(Input& in) {
     std::size_t room = in.buffer.size() - keep;
     std::size_t got = 0;
     if (in.file) {
+        errno = 0;
         got = std::fread(base + keep, 1, room, in.file);
         // A short read that ends in an error is an error, whatever it gave.
         if (got < room && std::ferror(in.file)) in.error = errno ? errno : EIO;

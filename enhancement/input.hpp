@@ -21,6 +21,13 @@ struct Position {
 };
 
 struct Input {
+    Input() = default;
+    Input(Input&&) = default;
+    Input& operator=(Input&&) = default;
+    // cur and end point into buffer: a copy would read the original's text.
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     std::FILE* file = nullptr;
     const char* memory = nullptr; // without a file: what is left of the text
     std::size_t memory_left = 0;

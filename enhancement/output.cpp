@@ -15,6 +15,7 @@
 #else
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,8 +28,12 @@ static constexpr std::size_t output_block = std::size_t{1} << 16;
 // integer digits.
 static constexpr std::size_t row_room = 1024;
 
-static std::string quoted(const char* name, const char* why) {
-    return std::string("'") + name + "': " + why;
+static std::string quoted(std::string_view name, std::string_view why) {
+    std::string text = "'";
+    text += name;
+    text += "': ";
+    text += why;
+    return text;
 }
 
 // The temporary file of the output being written, removed if a signal ends
@@ -86,6 +91,10 @@ struct HoldSignals {
 #endif
 };
 
+// errno after a call that failed; a call that failed without setting it is an
+// input or output error.
+static int failure() { return errno ? errno : EIO; }
+
 // Whether the system would let this process open the file for writing.
 static int writable(const fs::path& path) {
 #ifdef _WIN32
@@ -98,7 +107,7 @@ static int writable(const fs::path& path) {
 bool create_output(Output& out, const char* program, const char* name) {
     out.name = name;
     auto fail = [&](const std::string& why) {
-        report(program, "cannot write " + quoted(name, why.c_str()));
+        report(program, "cannot write " + quoted(name, why));
         return false;
     };
     // The file that opening the name for writing would write: through
@@ -108,17 +117,18 @@ bool create_output(Output& out, const char* program, const char* name) {
     for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
         fs::path to = fs::read_symlink(target, ec);
         if (ec) return fail(ec.message());
-        if (hops == 40) return fail(std::strerror(ELOOP));
+        if (hops == 40) return fail(error_text(ELOOP));
         target = to.is_absolute() ? to : target.parent_path() / to;
     }
     if (fs::exists(fs::status(target, ec))) {
-        if (int error = writable(target); error != 0) return fail(std::strerror(error));
+        if (int error = writable(target); error != 0) return fail(error_text(error));
     }
     out.target = target;
     std::random_device seed;
     std::mt19937 random(seed());
     [[maybe_unused]] HoldSignals held;
     // "x": never opens a file that already exists, a link included.
+    int error = 0;
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
         std::string leaf = ".";
         leaf += target.filename().string();
@@ -127,10 +137,12 @@ bool create_output(Output& out, const char* program, const char* name) {
         leaf += ".tmp";
         fs::path temp = target.parent_path() / leaf;
         out.temp = temp.string();
+        errno = 0;
         out.file = std::fopen(out.temp.c_str(), "wbx");
-        if (!out.file && errno != EEXIST) break;
+        if (!out.file) error = failure();
+        if (!out.file && error != EEXIST) break;
     }
-    if (!out.file) return fail(std::strerror(errno));
+    if (!out.file) return fail(error_text(error));
     arm(out.temp);
     out.buffer.resize(output_block + row_room);
     out.used = 0;
@@ -138,9 +150,10 @@ bool create_output(Output& out, const char* program, const char* name) {
 }
 
 static void flush(Output& out) {
+    errno = 0;
     if (out.used != 0 && out.error == 0 &&
         std::fwrite(out.buffer.data(), 1, out.used, out.file) != out.used)
-        out.error = errno ? errno : EIO;
+        out.error = failure();
     out.used = 0;
 }
 
@@ -173,8 +186,10 @@ void write_integer(Output& out, long long value) {
 
 static void close(Output& out) {
     flush(out);
-    if (std::fflush(out.file) != 0 && out.error == 0) out.error = errno ? errno : EIO;
-    if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno ? errno : EIO;
+    errno = 0;
+    if (std::fflush(out.file) != 0 && out.error == 0) out.error = failure();
+    errno = 0;
+    if (std::fclose(out.file) != 0 && out.error == 0) out.error = failure();
     out.file = nullptr;
 }
 
@@ -190,18 +205,34 @@ void discard(Output& out) {
     remove_temp(out);
 }
 
+// The new file gets the old one's owner and group where this process may set
+// them (as root), or its group alone where it may set that, as sed -i does;
+// otherwise it is this process's.
+static void keep_owner([[maybe_unused]] Output& out) {
+#ifndef _WIN32
+    struct stat old;
+    if (stat(out.target.c_str(), &old) != 0) return;
+    int fd = fileno(out.file);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Neither may be set: the file stays this process's.
+    }
+#endif
+}
+
 bool commit(Output& out, const char* program) {
+    keep_owner(out);
     close(out);
     std::error_code ec;
     if (out.error != 0) {
-        report(program, "cannot write " + quoted(out.name.c_str(), std::strerror(out.error)));
+        report(program, "cannot write " + quoted(out.name, error_text(out.error)));
     } else {
         fs::file_status old = fs::status(out.target, ec);
         if (fs::exists(old)) fs::permissions(out.temp, old.permissions(), ec);
         fs::rename(out.temp, out.target, ec);
         armed = 0;
         if (!ec) return true;
-        report(program, "cannot replace " + quoted(out.name.c_str(), ec.message().c_str()));
+        report(program, "cannot replace " + quoted(out.name, ec.message()));
     }
     remove_temp(out);
     return false;

@@ -57,13 +57,30 @@ std::string located(const char* name, const Applied& a) {
     return text;
 }
 
+// The GNU strerror_r returns its text, the POSIX one fills the buffer.
+[[maybe_unused]] static const char* strerror_text(const char* text, const char*) { return text; }
+[[maybe_unused]] static const char* strerror_text(int failed, const char* buffer) {
+    return failed == 0 ? buffer : "Unknown error";
+}
+
+std::string error_text(int error) {
+    char buffer[256] = "";
+#ifdef _WIN32
+    if (strerror_s(buffer, sizeof buffer, error) != 0) return "Unknown error";
+    return buffer;
+#else
+    return strerror_text(strerror_r(error, buffer, sizeof buffer), buffer);
+#endif
+}
+
 std::string unreadable(const char* name, int error) {
-    return std::string(name) + ": cannot read: " + std::strerror(error);
+    return std::string(name) + ": cannot read: " + error_text(error);
 }
 
 std::FILE* open_input(const char* program, const char* name, const char* hint) {
+    errno = 0;
     std::FILE* f = std::fopen(name, "rb");
-    int error = errno;
+    int error = f || errno == 0 ? 0 : errno;
 #ifndef _WIN32 // where a folder does not open as a file
     struct stat st;
     if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -73,7 +90,8 @@ std::FILE* open_input(const char* program, const char* name, const char* hint) {
     }
 #endif
     if (!f) {
-        std::string what = std::string("cannot open '") + name + "': " + std::strerror(error);
+        std::string what =
+            std::string("cannot open '") + name + "': " + error_text(error ? error : EIO);
         if (hint) what = what + " (" + hint + ")";
         report(program, what);
     }
@@ -88,17 +106,22 @@ unsigned usable_cores() {
     return std::thread::hardware_concurrency();
 }
 
+// Writes text to standard output: 0, or 1 with a message where it could not
+// be written (a full disk, a closed pipe).
+static int print(const char* program, std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    report(program, "cannot write to standard output: " + error_text(errno ? errno : EIO));
+    return 1;
+}
+
 int handle_arguments(int argc, char** argv, const char* program, std::string_view help) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fwrite(help.data(), 1, help.size(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("%s %s\n", program, ENH_VERSION);
-            return 0;
-        }
+        if (arg == "--help" || arg == "-h") return print(program, help);
+        if (arg == "--version")
+            return print(program, std::string(program) + " " + ENH_VERSION + "\n");
     }
     if (argc > 1) {
         std::string names;

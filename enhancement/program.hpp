@@ -24,6 +24,9 @@ std::string warning(const char* name, std::string_view what);
 // "name:line:column: expected ..., found '...'" for a mismatch.
 std::string located(const char* name, const Applied& a);
 
+// The system's text for an errno value. Unlike strerror, safe on any thread.
+std::string error_text(int error);
+
 // "name: cannot read: reason".
 std::string unreadable(const char* name, int error);
 

@@ -5,6 +5,7 @@
 #include "program.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <type_traits>
 
@@ -170,18 +171,20 @@ bool produce(Producer& p, Rows& b) {
 }
 
 // The block of p that holds row i, taken when the main thread reaches it.
-const Rows& rows_at(Producer& p, std::int64_t i, bool threaded) {
-    if (p.current && i < p.current->first + static_cast<std::int64_t>(p.current->count))
-        return *p.current;
+const Rows* rows_at(Producer& p, std::int64_t i, bool threaded) {
+    auto holds = [i](const Rows* b) {
+        return b && b->first <= i && i < b->first + static_cast<std::int64_t>(b->count);
+    };
+    if (holds(p.current)) return p.current;
     if (threaded) {
         if (p.current) p.handoff.release();
-        p.current = &p.handoff.take();
+        p.current = p.handoff.take();
     } else {
         produce(p, p.alone);
         p.current = &p.alone;
     }
     p.said = 0;
-    return *p.current;
+    return holds(p.current) ? p.current : nullptr;
 }
 
 // Says what p said up to row i.
@@ -193,12 +196,19 @@ void say_held(Producer& p, std::int64_t i) {
 
 void start(Producer& p) {
     p.thread = std::thread([&p] {
-        for (bool more = true; more;) {
-            Rows* b = p.handoff.claim();
-            if (!b) return;
-            more = produce(p, *b);
-            p.handoff.publish();
+        // However the thread ends, the main thread is woken, and fails where
+        // it waits for rows that will not come.
+        try {
+            for (bool more = true; more;) {
+                Rows* b = p.handoff.claim();
+                if (!b) break;
+                more = produce(p, *b);
+                p.handoff.publish();
+            }
+        } catch (const std::exception& e) {
+            p.failure = e.what();
         }
+        p.handoff.finish();
     });
 }
 

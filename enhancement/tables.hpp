@@ -93,6 +93,7 @@ struct Producer {
     Rows* current = nullptr;
     std::size_t said = 0;
     std::thread thread{};
+    std::string failure{}; // why the thread stopped early, if it did
 };
 
 // Fills b with the next rows; false once the rows are done or a read failed.
@@ -102,8 +103,9 @@ bool produce(Producer& p, Rows& b);
 void start(Producer& p);
 void stop(Producer& p);
 
-// The block of p that holds row i, taken when the main thread reaches it.
-const Rows& rows_at(Producer& p, std::int64_t i, bool threaded);
+// The block of p that holds row i, taken when the main thread reaches it;
+// null where p gives none, as when its thread stopped early.
+const Rows* rows_at(Producer& p, std::int64_t i, bool threaded);
 
 // Says what p said up to row i.
 void say_held(Producer& p, std::int64_t i);

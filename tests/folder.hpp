@@ -69,10 +69,11 @@ class Folder {
     }
 
     // Runs a program of this build in the folder. prefix goes before it in the
-    // shell, for limits.
+    // shell, for limits; out_to, if given, takes its standard output.
     Ran run(const std::string& program, const std::string& args = "",
-            [[maybe_unused]] const std::string& prefix = "") const {
-        std::string out = (root_ / "stdout").string(), err = (root_ / "stderr").string();
+            [[maybe_unused]] const std::string& prefix = "", const std::string& out_to = "") const {
+        std::string out = out_to.empty() ? (root_ / "stdout").string() : out_to;
+        std::string err = (root_ / "stderr").string();
 #ifdef _WIN32
         // The build folder, as the Windows side sees the host's files.
         std::string tool = "Z:" + tool_command(program).back();
@@ -87,7 +88,7 @@ class Folder {
         int raw = std::system(command.c_str());
         int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 #endif
-        return {status, lines(slurp(out)), lines(slurp(err))};
+        return {status, out_to.empty() ? lines(slurp(out)) : "", lines(slurp(err))};
     }
 
     static std::string slurp(const std::filesystem::path& p) {
