@@ -59,13 +59,12 @@ int main(int argc, char** argv) {
         report(program, located(parameter_file, counted.applied));
         return 1;
     }
-    if (counted.lines.record >= 0) {
+    if (counted.lines.record >= 0)
+        report(program, begins_inside(parameter_file, counted.lines, "record", width));
+    if (counted.fields == 0)
         report(program,
-               warning_at(parameter_file, counted.lines.at,
-                          "record " + std::to_string(counted.lines.record + 1) +
-                              " begins inside line " + std::to_string(counted.lines.at.line) +
-                              ": a field is missing or extra before it"));
-    }
+               warning(parameter_file, "the file holds no number, so the count is 0: "
+                                       "check that it is the parameter table of the study"));
     long long count = (counted.fields + width - 1) / width;
     if (long long over = counted.fields % width; over != 0) {
         constexpr int other = width == 9 ? 10 : 9;

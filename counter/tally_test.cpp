@@ -26,9 +26,11 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
     };
     const std::string inside = " begins inside line ";
     const std::string missing = ": a field is missing or extra before it\n";
+    const std::string nothing = "datos.txt: warning: the file holds no number, so the count is 0: "
+                                "check that it is the parameter table of the study\n";
     const Case cases[] = {
-        {"", 0, 0, "", ""},
-        {" \r\n\t\n\n", 0, 0, "", ""},
+        {"", 0, 0, nothing, nothing},
+        {" \r\n\t\n\n", 0, 0, nothing, nothing},
         {"\xef\xbb\xbf" + records(2, 9), 2, 2, "",
          "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
              "datos.txt: warning: 18 numbers do not fill records of 10: the last of the 2 "
@@ -84,6 +86,48 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
     }
 }
 
+// In a table written one record per line, the warning names the line that
+// holds a number too few or too many, where the lines before it tell.
+TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
+    const std::string lines = "tally9: datos.txt:";
+    const std::string big = records(20000, 9);
+    struct Case {
+        std::string text, said;
+    };
+    const Case cases[] = {
+        {records(3, 9) + numbers(8) + "\n" + records(2, 9),
+         lines + "4:1: warning: line 4 holds 8 numbers, the lines before it 9: a number is "
+                 "probably missing there, so record 5 begins inside line 5\n" +
+             "tally9: datos.txt: warning: 53 numbers do not fill records of 9: the last of the 6 "
+             "records counted has only 8; a number is probably missing or extra\n"},
+        {records(3, 9, "\r\n") + "\r\n  " + numbers(10) + "\r\n" + records(2, 9, "\r\n"),
+         lines + "5:3: warning: line 5 holds 10 numbers, the lines before it 9: a number is "
+                 "probably extra there, so record 5 begins inside line 5\n" +
+             "tally9: datos.txt: warning: 55 numbers do not fill records of 9: the last of the 7 "
+             "records counted has only 1; a number is probably missing or extra\n"},
+        // Across the blocks in which the file is read.
+        {big + numbers(8) + "\n" + records(2, 9),
+         lines + "20001:1: warning: line 20001 holds 8 numbers, the lines before it 9: a number "
+                 "is probably missing there, so record 20002 begins inside line 20002\n" +
+             "tally9: datos.txt: warning: 180026 numbers do not fill records of 9: the last of "
+             "the 20003 records counted has only 8; a number is probably missing or extra\n"},
+        // Only one record before: no line before it to compare with.
+        {numbers(8) + "\n" + records(2, 9),
+         lines + "2:5: warning: record 2 begins inside line 2: a field is missing or extra "
+                 "before it\n" +
+             "tally9: datos.txt: warning: 26 numbers do not fill records of 9: the last of the 3 "
+             "records counted has only 8; a number is probably missing or extra\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Folder f;
+        f.write("datos.txt", c.text);
+        Ran r = f.run("tally9");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.said);
+    }
+}
+
 TEST(Tally, ReplacesAnExistingCount) {
     Folder f;
     f.write("datos.txt", records(3, 9));
@@ -104,8 +148,14 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
                                     "if line 1 holds column names, delete that line"},
         {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},
         {"1 x\n", "datos.txt:1:3: expected a number, found 'x'"},
-        {records(2, 9) + "1 2\t3,5 4\n", "datos.txt:3:6: expected a number, found ',5'"},
+        {records(2, 9) + "1 2\t3,5 4\n",
+         "datos.txt:3:6: expected a number, found ',5': write 3,5 with a decimal point, as 3.5"},
+        // A comma between numbers of another kind is no decimal comma.
+        {"1.5,2.5\n", "datos.txt:1:4: expected a number, found ',2.5'"},
         {records(1, 9) + "nan", "datos.txt:2:1: expected a number, found 'nan'"},
+        {"\xff\xfe" + std::string("1\0 \0", 4),
+         "datos.txt:1:1: expected a number, found UTF-16 text: save the file as UTF-8 or plain "
+         "text"},
     };
     for (const Case& c : cases) {
         for (const char* tool : {"tally9", "tally10"}) {

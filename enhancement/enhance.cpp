@@ -111,9 +111,19 @@ int main(int argc, char** argv) {
     auto params_rows = std::unique_ptr<Producer>(
         new Producer{{program, parameter_file, "record", file_reader(parameter)}, &v, true});
     Producer &pure = *pure_rows, &result = *result_rows, &params = *params_rows;
+    pure.pure = true;
+    pure.table.reader.locate_zero = true;
+    params.table.ended_hint = "N.txt is probably older than datos.txt: " + count_hint(v);
     for (int h = 0; h < v.header_lines; ++h) {
-        apply(pure.table.reader, header_template, {});
-        apply(result.table.reader, header_template, {});
+        for (Producer* t : {&pure, &result}) {
+            Position at;
+            if (h == 0 && first_line_is_row(t->table.reader, at))
+                report(program, warning_at(t->table.name, at,
+                                           "the first line of " + std::string(t->table.name) +
+                                               " is taken as its header but holds numbers: if "
+                                               "the file has no header line, add one"));
+            apply(t->table.reader, header_template, {});
+        }
     }
     for (Producer* t : {&pure, &result}) {
         if (t->table.reader.in.error != 0) {
@@ -166,11 +176,6 @@ int main(int argc, char** argv) {
         say_held(result, i);
         bool values = P.whole[kp] && R.whole[kr];
         bool comparing = compare.load(std::memory_order_relaxed);
-        if (comparing && (P.shifted[kp] || R.shifted[kr])) {
-            // Shifted rows have other indexes: the warning has said why.
-            comparing = false;
-            compare.store(false, std::memory_order_relaxed);
-        }
         if (comparing && values && P.index[kp] != R.index[kr]) {
             compare.store(false, std::memory_order_relaxed);
             report(program,

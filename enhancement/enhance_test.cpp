@@ -78,11 +78,23 @@ TEST(Enhance, Width10SkipsOneHeaderLineOfAnyLength) {
     EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n");
 
-    // A file whose first line is a data row loses that row.
-    f.write("z_Output_pure_units.txt", "1 0 0 4.0 0 0\n1 0 0 2.0 0 0\n2 0 0 2.0 0 0\n");
-    f.write("N.txt", "1\n");
-    EXPECT_EQ(f.run("enhance10").status, 0);
-    EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
+    // A file whose first line is a data row loses that row, with a warning;
+    // an index written as a real makes no difference.
+    f.write("datos.txt", "1 2 0.05 4 5 6 7 0.3 9 10\n");
+    for (const char* first : {"1 0 0 4.0 0 0", "\xef\xbb\xbf 1.000000e+00 0 0 4.0 0 0e0\t"}) {
+        f.write("z_Output_pure_units.txt",
+                std::string(first) + "\r\n1 0 0 2.0 0 0\n2 0 0 2.0 0 0\n");
+        f.write("N.txt", "1\n");
+        r = f.run("enhance10");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "enhance10: z_Output_pure_units.txt:1:1: warning: the first line of "
+                         "z_Output_pure_units.txt is taken as its header but holds numbers: if "
+                         "the file has no header line, add one\n");
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
+    }
+    // A first line that begins as a row but holds more is a header.
+    f.write("z_Output_pure_units.txt", "1 0 0 4.0 0 0 units\n1 0 0 2.0 0 0\n2 0 0 2.0 0 0\n");
+    EXPECT_EQ(f.run("enhance10").err, "");
 }
 
 // A count of 0 is a count; none, or a negative one, is warned about.
@@ -130,18 +142,45 @@ TEST(Enhance, ReadsTheFirstNRecordsWhereverTheLinesEnd) {
               header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n");
 }
 
-// "1.0" as the first field is the integer 1 and the real .0: this row and
-// every later one shift by a field.
-TEST(Enhance, AnIntegerWithADecimalPointShiftsTheFields) {
-    Folder f;
-    three_cases(f);
-    f.write("N.txt", "2\n");
-    f.write("z_Output.txt", "1.0\t0.1\t0.2\t2.5\t0.3\t0.4\n2\t0.1\t0.2\t5.0\t0.3\t0.4\n");
-    f.write("z_Output_pure.txt", "1 0 0 0.1 0 0\n2 0 0 0.1 0 0\n");
-    Ran r = f.run("enhance9");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(f.output("zz_abs_enh.txt"),
-              header + "0.050000\t0.300000\t2.000000\n0.060000\t0.400000\t1.000000\n");
+// An index written as a real, as numpy writes it by default, is one field:
+// the fields after it keep their places. A text that does not begin as an
+// integer is still no index.
+TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
+    struct Case {
+        std::vector<std::string> indexes;
+        int status;
+        std::string err, table;
+    };
+    const Case cases[] = {
+        {{"1.000000000000000000e+00", "2.000000000000000000e+00", "3.000000000000000000e+00"},
+         0,
+         "",
+         three_rows},
+        {{"1.0", "2.", "+3e0"}, 0, "", three_rows},
+        {{".5", "2", "3"},
+         1,
+         "enhance9: z_Output.txt:1:1: expected an integer, found '.5'\n",
+         header + "0.050000\t0.300000\tnan\n0.060000\t0.400000\tnan\n"
+                  "0.070000\t0.500000\tnan\n"},
+    };
+    const char* values[] = {"2.5", "3.0", "4.0"};
+    for (const Case& c : cases) {
+        // Text after the rows that is no number: every field is read on its
+        // own, not by the index of a region.
+        for (const char* after : {"", "not read\n"}) {
+            SCOPED_TRACE(testing::Message() << c.indexes[0] << " '" << after << "'");
+            Folder f;
+            three_cases(f);
+            std::string results;
+            for (std::size_t i = 0; i < 3; ++i)
+                results += c.indexes[i] + "\t0\t0\t" + values[i] + "\t0\t0\n";
+            f.write("z_Output.txt", results + after);
+            Ran r = f.run("enhance9");
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.err, c.err);
+            EXPECT_EQ(f.output("zz_abs_enh.txt"), c.table);
+        }
+    }
 }
 
 TEST(Enhance, WritesValuesAsPrintfDoes) {
@@ -300,15 +339,14 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
     };
     const std::string w = "enhance9: ";
     const Case cases[] = {
-        {"an index written as numpy writes it: the fields shift",
-         {{"z_Output.txt", "1.000000000000000000e+00 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n"}},
+        {"an index that is not a whole number",
+         {{"z_Output_pure.txt", "1 0 0 2 0 0\n2.5 0 0 2 0 0\n3 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output.txt:1:1: warning: the index is written as a real: its decimals are read "
-             "as the next field, and the fields from here on are shifted by one; write the "
-             "index column as an integer\n",
-         header + "0.050000\t0.300000\t0.000000\n0.060000\t0.400000\t0.000000\n"
-                  "0.070000\t0.500000\t0.000000\n"},
+         w + "z_Output_pure.txt:2:1: warning: the index is not a whole number, and only its "
+             "whole part is compared with the other table's; write each row's index as a whole "
+             "number\n",
+         three_rows},
         {"a count written as a real",
          {{"N.txt", "2.5\n"}},
          "",
@@ -320,6 +358,37 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "datos.txt:3:1: warning: more records follow the 2 that N.txt counts: N.txt is "
              "probably older than datos.txt; run tally9 to count the records\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n"},
+        {"a pure value of zero",
+         {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 0 0 0\n3 0 0 2 0 0\n"}},
+         "",
+         0,
+         w + "z_Output_pure.txt:2:7: warning: the pure value of row 2 is 0, so its enhancement "
+             "is written as inf or nan; check the calculation of that case\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tinf\n"
+                  "0.070000\t0.500000\t2.000000\n"},
+        {"N.txt older than datos.txt",
+         {{"N.txt", "4\n"},
+          {"z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0 0\n3 0 0 2 0 0\n4 0 0 2 0 0\n"}},
+         "",
+         1,
+         w + "datos.txt: ended after 3 of 4 records: N.txt is probably older than datos.txt: run "
+             "tally9 to count the records\n",
+         three_rows + "nan\tnan\t2.000000\n"},
+        {"a field missing from a row of a result table",
+         {{"N.txt", "5\n"},
+          {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"
+                        "1 2 0.08 4 5 6 0.6 8 9\n1 2 0.09 4 5 6 0.7 8 9\n"},
+          {"z_Output.txt",
+           "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n5 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0 0\n3 0 0 2 0 0\n4 0 0 2 0\n5 0 0 2 0 0\n"}},
+         "",
+         1,
+         w +
+             "z_Output_pure.txt:4:1: warning: line 4 holds 5 numbers, the lines before it 6: a "
+             "number is probably missing there, so row 5 begins inside line 5\n" +
+             w + "z_Output_pure.txt: ended after 4 of 5 rows\n",
+         three_rows + "0.080000\t0.600000\t2.000000\n0.090000\t0.700000\tnan\n"},
         {"a row missing from one result table",
          {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"}},
          "",
@@ -373,7 +442,8 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
            "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0,4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"}},
          "",
          1,
-         w + "datos.txt:2:17: expected a number, found ',4'\n",
+         w + "datos.txt:2:17: expected a number, found ',4': write 0,4 with a decimal point, as "
+             "0.4\n",
          header + "0.050000\t0.300000\t1.250000\nnan\tnan\t1.500000\nnan\tnan\t2.000000\n"},
     };
     for (const Case& c : cases) {
@@ -589,9 +659,11 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
         if (i <= 9000) pure += k + " 0 0 2 0 0\n";
     }
     results += "10001 0 0 2.5 0 0\n";
-    std::string said = "enhance9: datos.txt:4501:3: warning: record 4501 begins inside line 4501: "
-                       "a field is missing or extra before it\n"
-                       "enhance9: datos.txt:5000:17: expected a number, found ',3'\n"
+    std::string said = "enhance9: datos.txt:4500:1: warning: line 4500 holds 8 numbers, the lines "
+                       "before it 9: a number is probably missing there, so record 4501 begins "
+                       "inside line 4501\n"
+                       "enhance9: datos.txt:5000:17: expected a number, found ',3': write 0,3 with "
+                       "a decimal point, as 0.3\n"
                        "enhance9: z_Output.txt:6000:1: warning: the index 6001 differs from the "
                        "index 6000 at z_Output_pure.txt:6000:1: a row is probably missing from "
                        "one of the two tables, and from here on each enhancement divides two "

@@ -29,9 +29,14 @@ Input memory_input(std::string_view text, std::size_t chunk) {
 static bool read_more(Input& in) {
     if (in.eof) return false;
     char* base = in.buffer.data();
-    in.offset += in.cur - base;
-    std::size_t keep = static_cast<std::size_t>(in.end - in.cur);
-    std::memmove(base, in.cur, keep);
+    const char* from = in.cur;
+    std::int64_t at = offset_of(in, in.cur);
+    if (in.keep >= in.offset && in.keep <= at && at - in.keep <= keep_most)
+        from = base + (in.keep - in.offset);
+    std::size_t behind = static_cast<std::size_t>(in.cur - from);
+    in.offset += from - base;
+    std::size_t keep = static_cast<std::size_t>(in.end - from);
+    std::memmove(base, from, keep);
     if (keep == in.buffer.size()) {
         in.buffer.resize(in.buffer.size() * 2);
         base = in.buffer.data();
@@ -49,7 +54,7 @@ static bool read_more(Input& in) {
         in.memory += got;
         in.memory_left -= got;
     }
-    in.cur = base;
+    in.cur = base + behind;
     in.end = base + keep + got;
     if (got == 0 || in.error != 0) in.eof = true;
     return got != 0;
@@ -60,7 +65,9 @@ bool fill(Input& in) {
     in.started = true;
     static constexpr char mark[] = "\xef\xbb\xbf";
     bool any = false;
-    while (in.end - in.cur < 3 && read_more(in)) any = true;
+    while (in.end - in.cur < 4 && read_more(in)) any = true;
+    in.head_size = std::min<std::size_t>(4, static_cast<std::size_t>(in.end - in.cur));
+    std::memcpy(in.head.data(), in.cur, in.head_size);
     if (in.end - in.cur >= 3 && std::memcmp(in.cur, mark, 3) == 0) {
         in.cur += 3;
         in.line_start = 3;

@@ -3,10 +3,12 @@
 //
 // The unread text is [cur, end). Refilling keeps it, moved to the front of
 // the buffer, and reads more after it; the buffer grows only when the unread
-// text fills it, which a single field longer than the buffer can need. A UTF-8
-// byte order mark at the start of the text is skipped.
+// text fills it, which a single field longer than the buffer can need. Text
+// before cur is kept too from keep on, where that is at most keep_most bytes
+// before cur. A UTF-8 byte order mark at the start of the text is skipped.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,13 +37,18 @@ struct Input {
     std::vector<char> buffer;
     const char* cur = nullptr;
     const char* end = nullptr;
-    bool started = false; // the byte order mark has been looked for
+    bool started = false;                // the byte order mark has been looked for
+    std::array<unsigned char, 4> head{}; // the first bytes of the text, as read
+    std::size_t head_size = 0;
     bool eof = false;
     int error = 0;               // errno of a failed read
     std::int64_t offset = 0;     // bytes of the text before the buffer
     std::int64_t lines = 0;      // line feeds counted
     std::int64_t line_start = 0; // offset of the byte after the last of them
+    std::int64_t keep = -1;      // offset of read text to keep, if any
 };
+
+inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;
 
 Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.

@@ -37,6 +37,20 @@ std::string warning(const char* name, std::string_view what) {
     return std::string(name) + ": warning: " + std::string(what);
 }
 
+std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
+                          std::int64_t width) {
+    std::string inside = std::string(unit) + " " + std::to_string(lines.record + 1) +
+                         " begins inside line " + std::to_string(lines.at.line);
+    const LineFields& line = lines.line;
+    if (line.at.line == 0)
+        return warning_at(name, lines.at, inside + ": a field is missing or extra before it");
+    return warning_at(name, line.at,
+                      "line " + std::to_string(line.at.line) + " holds " +
+                          std::to_string(line.fields) + " numbers, the lines before it " +
+                          std::to_string(width) + ": a number is probably " +
+                          (line.fields < width ? "missing" : "extra") + " there, so " + inside);
+}
+
 // A word or a '#' where a table's first number belongs is most likely a line
 // of column names, as numpy's savetxt writes them with a header; "inf" and
 // "nan" are numbers to the C library, not names.

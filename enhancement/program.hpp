@@ -21,6 +21,12 @@ std::string at(const char* name, Position p, std::string_view what);
 std::string warning_at(const char* name, Position p, std::string_view what);
 std::string warning(const char* name, std::string_view what);
 
+// The warning that a record or row of a table of width fields begins inside
+// a line: at the line that makes it so where that is known, else at the
+// record.
+std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
+                          std::int64_t width);
+
 // "name:line:column: expected ..., found '...'" for a mismatch.
 std::string located(const char* name, const Applied& a);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace enh {
@@ -113,12 +115,34 @@ static scan_result scan_field(Input& in, bool real) {
     }
 }
 
+// "UTF-16" or "UTF-32" where the first bytes of the input show it so
+// encoded: by its byte order mark, or by where the NUL bytes of its ASCII
+// characters fall.
+static const char* wide_encoding(const Input& in) {
+    const unsigned char* h = in.head.data();
+    bool two = in.head_size >= 2, four = in.head_size == 4;
+    if (four && ((h[0] == 0xff && h[1] == 0xfe && h[2] == 0 && h[3] == 0) ||
+                 (h[0] == 0 && h[1] == 0 && h[2] == 0xfe && h[3] == 0xff)))
+        return "UTF-32";
+    if (two && ((h[0] == 0xff && h[1] == 0xfe) || (h[0] == 0xfe && h[1] == 0xff))) return "UTF-16";
+    if (four && h[1] == 0 && h[2] == 0 && (h[0] == 0) != (h[3] == 0)) return "UTF-32";
+    if (two && (h[0] == 0) != (h[1] == 0)) return "UTF-16";
+    return nullptr;
+}
+
 static Applied mismatch(Reader& r, Applied a, Op expected, std::size_t taken) {
     Input& in = r.in;
     a.begun = taken != 0;
     a.inside_line = a.inside_line && a.begun;
     a.outcome = Outcome::mismatch;
     a.expected = expected;
+    // The field just before, glued to the text found, while it is at hand.
+    std::int64_t at = offset_of(in, in.cur);
+    if (at == r.field_end && r.field_start >= in.offset &&
+        r.field_end - r.field_start <= static_cast<std::int64_t>(a.before.size())) {
+        a.before_size = static_cast<std::size_t>(r.field_end - r.field_start);
+        std::memcpy(a.before.data(), in.cur - a.before_size, a.before_size);
+    }
     have(in, a.found.size() + 1);
     a.at = position_of(in, in.cur);
     const char* p = in.cur;
@@ -128,17 +152,23 @@ static Applied mismatch(Reader& r, Applied a, Op expected, std::size_t taken) {
             a.found[a.found_size++] = *p++;
         a.found_more = p < in.end && !is_blank(*p);
     }
+    std::string_view found(a.found.data(), a.found_size);
+    if (found.find('\0') != std::string_view::npos ||
+        (at == 0 && (found.starts_with("\xff\xfe") || found.starts_with("\xfe\xff"))))
+        a.encoding = wide_encoding(in);
     return a;
 }
 
 // The first field of a record begins at p.
 static void begin_record(Reader& r, Applied& a, const char* p, bool inside) {
     a.inside_line = inside;
+    a.start = offset_of(r.in, p);
     if (inside || r.locate_start) r.seen.start = position(r, p);
 }
 
 static double value(Reader& r, std::size_t k, const char* first, const char* last) {
     double x = real_value(first, last);
+    if (x == 0 && r.locate_zero && r.seen.zero.line == 0) r.seen.zero = position(r, first);
     if (x != 0 && (x < 0 ? -x : x) < r.locate_below && k < r.seen.small.size() &&
         r.seen.small[k].line == 0)
         r.seen.small[k] = position(r, first);
@@ -163,6 +193,18 @@ static void store(Reader& r, std::span<Stored> reals, std::size_t& k, const char
     ++k;
 }
 
+// The index of a text that begins as an integer and goes on as a real: the
+// real's value, clamped to long long; one that is not whole is located.
+static long long index_value(Reader& r, const char* first, const char* last) {
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    double x = real_value(first, last);
+    if (x != std::trunc(x) && r.seen.index_not_whole.line == 0)
+        r.seen.index_not_whole = position(r, first);
+    if (x >= limit) return LLONG_MAX;
+    if (x < -limit) return LLONG_MIN;
+    return static_cast<long long>(x);
+}
+
 // Applies t to a record that lies whole in the region: its fields by index,
 // with nothing left to check but that each integer is a whole real's text.
 // False, with r as it was, where that does not hold.
@@ -180,6 +222,11 @@ static bool apply_in_region(Reader& r, const Template& t, std::span<Real> reals,
         ++token;
         if (op == Op::real) {
             store(r, reals, real_index, start, end, true);
+        } else if (op == Op::index) {
+            scan_result s = scan_integer(start, end);
+            if (s.ec != scan_error::none) return false;
+            integers[integer_index++] =
+                s.ptr == end ? integer_value(start, end) : index_value(r, start, end);
         } else if (op == Op::integer || op == Op::skip_integer) {
             scan_result s = scan_integer(start, end);
             if (s.ec != scan_error::none || s.ptr != end) return false;
@@ -242,6 +289,14 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
                 continue;
             }
             scan_result s = scan_integer(start, end);
+            if (s.ec == scan_error::none && op == Op::index) {
+                integers[integer_index++] =
+                    s.ptr == end ? integer_value(start, end) : index_value(r, start, end);
+                r.in.cur = end;
+                ++r.token;
+                ++taken;
+                continue;
+            }
             if (s.ec == scan_error::none) {
                 if (op == Op::integer) integers[integer_index++] = integer_value(start, s.ptr);
                 ++r.token;
@@ -263,9 +318,20 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
             if (s.ptr == r.in.end) return ended();
             return mismatch(r, a, op, taken);
         }
+        if (op == Op::index) {
+            // The real's scan may read on, and move the text.
+            std::ptrdiff_t digits = s.ptr - r.in.cur;
+            s = scan_field(r.in, true);
+            const char* integer_end = r.in.cur + digits;
+            integers[integer_index++] = s.ptr == integer_end ? integer_value(r.in.cur, integer_end)
+                                                             : index_value(r, r.in.cur, s.ptr);
+        }
         if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr, false);
         if (op == Op::integer) integers[integer_index++] = integer_value(r.in.cur, s.ptr);
-        if (!real && r.seen.integer_goes_on.line == 0 && scan_real(r.in.cur, r.in.end).ptr > s.ptr)
+        r.field_start = offset_of(r.in, r.in.cur);
+        r.field_end = offset_of(r.in, s.ptr);
+        if (!real && op != Op::index && r.seen.integer_goes_on.line == 0 &&
+            scan_real(r.in.cur, r.in.end).ptr > s.ptr)
             r.seen.integer_goes_on = position_of(r.in, r.in.cur);
         r.in.cur = s.ptr;
         r.line_began = false;
@@ -300,6 +366,40 @@ void RecordLines::begin(std::int64_t k, Position start, bool inside) {
     at = start;
 }
 
+void RecordLines::note(Input& in, std::int64_t start) {
+    starts = {starts[1], starts[2], start};
+    in.keep = looking() ? starts[0] : -1;
+}
+
+void RecordLines::find_line(Input& in, std::int64_t width) {
+    in.keep = -1;
+    // The text from the start of record - 2 on, if it is still at hand.
+    if (record < 2 || starts[0] < in.offset) return;
+    auto text = [&in](std::int64_t offset) { return in.buffer.data() + (offset - in.offset); };
+    const char* p = text(starts[0]);
+    // The fields of the line from p on; false where its end is not at hand.
+    auto count_line = [&in](const char*& q, std::int64_t& fields) {
+        bool field = false;
+        for (fields = 0; q < in.end && *q != '\n'; ++q) {
+            fields += !field && !is_blank(*q);
+            field = !is_blank(*q);
+        }
+        return q < in.end || in.eof;
+    };
+    // Record - 2 fills its line, and record - 1 begins the next line that
+    // holds a field.
+    std::int64_t fields = 0;
+    if (!count_line(p, fields) || fields != width) return;
+    const char* line_start = p;
+    for (; p < in.end && is_blank(*p); ++p)
+        if (*p == '\n') line_start = p + 1;
+    if (p != text(starts[1])) return;
+    const char* first = p;
+    if (!count_line(p, fields) || fields == width) return;
+    std::int64_t feeds = std::count(first, static_cast<const char*>(text(starts[2])), '\n');
+    line = {{at.line - feeds, first - line_start + 1}, fields};
+}
+
 // Looks at each record that begins in the region, indexed without a list:
 // whether a line feed lies in the whitespace before it.
 static void find_record_starts(Reader& r, std::int64_t width, Counted& c) {
@@ -314,10 +414,12 @@ static void find_record_starts(Reader& r, std::int64_t width, Counted& c) {
             std::uint64_t bits = m;
             for (std::int64_t j = 0; j < next; ++j) bits &= bits - 1;
             const char* start = g.base + 64 * b + std::countr_zero(bits);
+            c.lines.note(r.in, offset_of(r.in, start));
             bool inside = !feed_before(r, start);
             if (record == 0 || inside) {
                 c.lines.begin(record, position(r, start), inside);
-                if (c.lines.several || c.lines.record >= 0) return;
+                if (c.lines.record >= 0) c.lines.find_line(r.in, width);
+                if (!c.lines.looking()) return;
             }
         }
         next -= n;
@@ -327,14 +429,13 @@ static void find_record_starts(Reader& r, std::int64_t width, Counted& c) {
 Counted count_reals(Reader& r, std::int64_t width) {
     static constexpr Template one = compile("%*lf");
     Counted c;
-    auto looking = [&c] { return !c.lines.several && c.lines.record < 0; };
     for (;;) {
         if (!skip_to_field(r)) {
             c.applied = Applied{};
             return c;
         }
         if (!in_region(r) && check_region(r, false) >= 0) {
-            if (looking()) find_record_starts(r, width, c);
+            if (c.lines.looking()) find_record_starts(r, width, c);
             c.fields += static_cast<std::int64_t>(r.region.tokens);
             r.token = r.region.tokens;
             leave_at_end(r);
@@ -350,7 +451,11 @@ Counted count_reals(Reader& r, std::int64_t width) {
             c.applied = a;
             return c;
         }
-        if (c.fields % width == 0) c.lines.begin(c.fields / width, r.seen.start, a.inside_line);
+        if (c.fields % width == 0 && c.lines.looking()) {
+            c.lines.note(r.in, a.start);
+            c.lines.begin(c.fields / width, r.seen.start, a.inside_line);
+            if (c.lines.record >= 0) c.lines.find_line(r.in, width);
+        }
         ++c.fields;
     }
 }
@@ -363,11 +468,25 @@ bool text_follows(Reader& r, Position& where) {
     return true;
 }
 
+// "0,55": digits, a comma and digits, as a field glued to the text found.
+static bool decimal_comma(const Applied& a) {
+    std::string_view before(a.before.data(), a.before_size);
+    std::string_view found(a.found.data(), a.found_size);
+    auto digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+    };
+    if (before.starts_with('+') || before.starts_with('-')) before.remove_prefix(1);
+    return digits(before) && found.starts_with(',') && digits(found.substr(1)) && !a.found_more;
+}
+
 std::string describe(const Applied& a) {
-    std::string text = a.expected == Op::line ? "expected a line of text"
-                       : a.expected == Op::integer || a.expected == Op::skip_integer
-                           ? "expected an integer"
-                           : "expected a number";
+    std::string text =
+        a.expected == Op::line ? "expected a line of text"
+        : a.expected == Op::integer || a.expected == Op::skip_integer || a.expected == Op::index
+            ? "expected an integer"
+            : "expected a number";
+    if (a.encoding)
+        return text + ", found " + a.encoding + " text: save the file as UTF-8 or plain text";
     text += ", found '";
     for (std::size_t i = 0; i < a.found_size; ++i) {
         unsigned char c = static_cast<unsigned char>(a.found[i]);
@@ -387,6 +506,12 @@ std::string describe(const Applied& a) {
     }
     if (a.found_more) text += "...";
     text += '\'';
+    if (decimal_comma(a)) {
+        std::string before(a.before.data(), a.before_size),
+            after(a.found.data() + 1, a.found_size - 1);
+        text +=
+            ": write " + before + "," + after + " with a decimal point, as " + before + "." + after;
+    }
     return text;
 }
 

@@ -20,7 +20,9 @@ namespace enh {
 struct Seen {
     Position start;                  // the first field of the last record, where it was located
     std::array<Position, 2> small{}; // the first stored reals below locate_below
+    Position zero;                   // the first stored real that is zero, with locate_zero
     Position integer_goes_on;        // an integer field whose text goes on as a real, as "1.0" does
+    Position index_not_whole;        // an index written as a real that is not whole, as "1.5"
 };
 
 struct Reader {
@@ -39,7 +41,10 @@ struct Reader {
     // zero below this magnitude.
     bool locate_start = false;
     double locate_below = 0.0;
+    bool locate_zero = false; // and the first stored real that is zero
     Seen seen;
+    // The offsets of the last field read on its own, not by the index.
+    std::int64_t field_start = -1, field_end = -1;
 };
 
 Reader file_reader(std::FILE* file, std::size_t block = std::size_t{1} << 18);
@@ -54,7 +59,8 @@ enum class Outcome : std::uint8_t {
 
 struct Applied {
     Outcome outcome = Outcome::end;
-    bool begun = false; // a field was taken
+    bool begun = false;      // a field was taken
+    std::int64_t start = -1; // the offset of the first
     // The first field taken begins on the line where the field before it
     // ended (r.seen.start says where).
     bool inside_line = false;
@@ -64,6 +70,12 @@ struct Applied {
     std::array<char, 16> found; // found_size of them are set
     std::size_t found_size = 0;
     bool found_more = false; // the text goes on past found
+    // The field just before the text found, where nothing lies between them.
+    std::array<char, 16> before;
+    std::size_t before_size = 0;
+    // "UTF-16" or "UTF-32" where the text found shows that the input is so
+    // encoded: NUL bytes, or a byte order mark of either.
+    const char* encoding = nullptr;
 };
 
 // Applies t once. Stored fields go to reals and integers in template order;
@@ -86,6 +98,14 @@ struct Stored {
 Applied apply_texts(Reader& r, const Template& t, std::span<Stored> reals,
                     std::span<long long> integers = {});
 
+// Where a table written one record per line first has a line that holds
+// another number of fields than the lines before it, which makes the records
+// after it begin inside lines.
+struct LineFields {
+    Position at; // the line's first field; line 0 where it cannot be told
+    std::int64_t fields = 0;
+};
+
 // Which record first begins inside a line, where the line feeds of a table
 // do not fall between records. A table whose first line holds the beginnings
 // of several records is written several to a line: it has none.
@@ -94,10 +114,21 @@ struct RecordLines {
     bool several = false;
     std::int64_t record = -1; // the first inside a line, from 0
     Position at;
+    LineFields line; // what made it so, where that can be told
+    // The offsets where the last three records began, the oldest first.
+    std::array<std::int64_t, 3> starts{-1, -1, -1};
 
+    bool looking() const { return !several && record < 0; }
+    // Record k begins at offset start in in. While no record has begun
+    // inside a line, the text of the last three stays in in's buffer.
+    void note(Input& in, std::int64_t start);
     // Record k begins at start; inside: on the line where the record before
     // it ended.
     void begin(std::int64_t k, Position start, bool inside);
+    // Once record is the first inside a line: finds the line that made it
+    // so, in a table of records of width fields, from the text kept; no more
+    // is kept after.
+    void find_line(Input& in, std::int64_t width);
 };
 
 struct Counted {
@@ -116,7 +147,8 @@ Position locate(const Reader& r, const char* p);
 // Whether any text but whitespace follows, and where it begins.
 bool text_follows(Reader& r, Position& where);
 
-// "expected a number, found 'abc'" for a mismatch.
+// "expected a number, found 'abc'" for a mismatch, with what to do where the
+// text shows a decimal comma or a wide encoding.
 std::string describe(const Applied& a);
 
 } // namespace enh

@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace enh;
+using namespace std::string_literals;
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 const std::size_t chunks[] = {1, 2, 3, 7, 4096};
 
 struct Case {
-    const char* input;
+    std::string input;
     const char* text; // the template
     Outcome outcome;
     std::vector<double> reals; // stored, or untouched
@@ -62,7 +63,64 @@ const Case cases[] = {
      {},
      3,
      8,
-     "expected a number, found ',5'"},
+     "expected a number, found ',5': write 3,5 with a decimal point, as 3.5"},
+    {"-12,5 1",
+     "%lf %lf",
+     Outcome::mismatch,
+     {-12.0, untouched},
+     {},
+     1,
+     4,
+     "expected a number, found ',5': write -12,5 with a decimal point, as -12.5"},
+    {"1,2,3",
+     "%lf %lf",
+     Outcome::mismatch,
+     {1.0, untouched},
+     {},
+     1,
+     2,
+     "expected a number, found ',2,3'"},
+    // Text saved as UTF-16 or UTF-32, with a byte order mark or without.
+    {"\xff\xfe\x31\x00\x20\x00"s,
+     "%lf",
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
+     "expected a number, found UTF-16 text: save the file as UTF-8 or plain text"},
+    {"\x31\x00\x20\x00"s,
+     "%lf %lf",
+     Outcome::mismatch,
+     {1.0, untouched},
+     {},
+     1,
+     2,
+     "expected a number, found UTF-16 text: save the file as UTF-8 or plain text"},
+    {"\x00\x31\x00\x20"s,
+     "%lf",
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
+     "expected a number, found UTF-16 text: save the file as UTF-8 or plain text"},
+    {"\xff\xfe\x00\x00\x31\x00\x00\x00"s,
+     "%lf",
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
+     "expected a number, found UTF-32 text: save the file as UTF-8 or plain text"},
+    {"\x00\x00\x00\x31"s,
+     "%lf",
+     Outcome::mismatch,
+     {untouched},
+     {},
+     1,
+     1,
+     "expected a number, found UTF-32 text: save the file as UTF-8 or plain text"},
     {"rcore fcoat",
      p9.c_str(),
      Outcome::mismatch,

@@ -4,7 +4,9 @@
 #include "numbers.hpp"
 #include "program.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <type_traits>
@@ -13,9 +15,28 @@ namespace enh {
 
 static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-// The result rows with their index stored, to compare the two tables.
-constexpr Template indexed_row = storing_integers(row_template);
+// The result rows with their index stored, to compare the two tables, and
+// read whole where it is written as a real.
+constexpr Template indexed_row = reading_indexes(row_template);
 static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
+
+bool first_line_is_row(Reader& r, Position& at) {
+    // A row is short: a longer line is no row.
+    constexpr std::size_t longest = 4096;
+    Input& in = r.in;
+    have(in, longest);
+    std::size_t size = std::min(longest, static_cast<std::size_t>(in.end - in.cur));
+    const char* feed = static_cast<const char*>(std::memchr(in.cur, '\n', size));
+    if (!feed && !(in.eof && in.cur + size == in.end)) return false;
+    at = position_of(in, in.cur);
+    Reader line = memory_reader(
+        std::string_view(in.cur, static_cast<std::size_t>((feed ? feed : in.end) - in.cur)));
+    double value = 0;
+    long long index = 0;
+    Position after;
+    return apply(line, indexed_row, {&value, 1}, {&index, 1}).outcome == Outcome::complete &&
+           !text_follows(line, after);
+}
 
 void say(Table& in, std::string text) {
     if (in.held)
@@ -28,26 +49,23 @@ std::string count_hint(const Variant& v) {
     return std::string("run ") + v.tally_name + " to count the records";
 }
 
-// Warnings about the record just begun.
-static void look_at(Table& in, const Applied& a) {
+// Warnings about the record just begun, of a template of width fields.
+static void look_at(Table& in, const Applied& a, std::int64_t width) {
     Reader& r = in.reader;
     if (!a.begun) return;
+    if (!in.warned_lines) in.lines.note(r.in, a.start);
     in.lines.begin(in.records, r.seen.start, a.inside_line);
     if (!in.warned_lines && in.lines.record >= 0) {
         in.warned_lines = true;
-        std::string k = std::to_string(in.lines.record + 1);
-        say(in, warning_at(in.name, in.lines.at,
-                           std::string(in.unit) + " " + k + " begins inside line " +
-                               std::to_string(in.lines.at.line) +
-                               ": a field is missing or extra before it"));
+        in.lines.find_line(r.in, width);
+        say(in, begins_inside(in.name, in.lines, in.unit, width));
     }
-    if (!in.warned_index && r.seen.integer_goes_on.line != 0) {
-        // Rows shifted from here on begin inside lines: this says why.
-        in.warned_index = in.warned_lines = true;
-        say(in, warning_at(in.name, r.seen.integer_goes_on,
-                           "the index is written as a real: its decimals are read as the next "
-                           "field, and the fields from here on are shifted by one; write the "
-                           "index column as an integer"));
+    if (!in.warned_index && r.seen.index_not_whole.line != 0) {
+        in.warned_index = true;
+        say(in, warning_at(in.name, r.seen.index_not_whole,
+                           "the index is not a whole number, and only its whole part is "
+                           "compared with the other table's; write each row's index as a "
+                           "whole number"));
     }
     r.locate_start = false;
 }
@@ -73,7 +91,7 @@ static bool next(Table& in, const Template& t, std::span<Value> values,
         a = apply_texts(in.reader, t, values, integers);
     else
         a = apply(in.reader, t, values, integers);
-    look_at(in, a);
+    look_at(in, a, field_count(t));
     if (a.outcome == Outcome::complete) {
         ++in.records;
         return true;
@@ -86,8 +104,10 @@ static bool next(Table& in, const Template& t, std::span<Value> values,
     } else if (a.outcome == Outcome::mismatch) {
         say(in, located(in.name, a));
     } else {
-        say(in, std::string(in.name) + ": ended after " + std::to_string(in.records) + " of " +
-                    std::to_string(rows) + " " + in.unit + "s");
+        std::string ended = std::string(in.name) + ": ended after " + std::to_string(in.records) +
+                            " of " + std::to_string(rows) + " " + in.unit + "s";
+        if (a.outcome == Outcome::end && !in.ended_hint.empty()) ended += ": " + in.ended_hint;
+        say(in, ended);
     }
     return false;
 }
@@ -144,7 +164,14 @@ bool produce(Producer& p, Rows& b) {
             b.whole[k] =
                 next(t, indexed_row, std::span<double>(&b.value[k], 1), {&b.index[k], 1}, p.rows);
             b.index_at[k] = t.reader.seen.start;
-            b.shifted[k] = t.warned_index;
+            if (p.pure && b.whole[k] && b.value[k] == 0 && !t.warned_zero) {
+                t.warned_zero = true;
+                t.reader.locate_zero = false;
+                say(t, warning_at(t.name, t.reader.seen.zero,
+                                  "the pure value of row " + std::to_string(t.row + 1) +
+                                      " is 0, so its enhancement is written as inf or nan; check "
+                                      "the calculation of that case"));
+            }
         }
         ++t.row;
         if (t.unreadable) {

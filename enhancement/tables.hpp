@@ -41,8 +41,15 @@ struct Table {
     bool stopped = false;
     bool unreadable = false; // a read failed: the run fails
     RecordLines lines{};
-    bool warned_lines = false, warned_index = false;
+    bool warned_lines = false, warned_index = false, warned_zero = false;
+    // Said after "ended after k of N records" where the table ends before
+    // a record begins.
+    std::string ended_hint{};
 };
+
+// Whether the first line of a result table reads as one of its rows, as the
+// first line of a table without a header line does; at says where it is.
+bool first_line_is_row(Reader& r, Position& at);
 
 // Says text now, or holds it for its row.
 void say(Table& in, std::string text);
@@ -66,13 +73,11 @@ struct Rows {
     std::int64_t first = 0;
     std::size_t count = 0;
     std::array<bool, capacity> whole{}; // the table gave the row or record whole
-    // Result tables: the value (NaN where lacking), the index, where that
-    // stands while indexes are compared, and whether an index written as a
-    // real has been warned of by then.
+    // Result tables: the value (NaN where lacking), the index, and where that
+    // stands while indexes are compared.
     std::array<double, capacity> value{};
     std::array<long long, capacity> index{};
     std::array<Position, capacity> index_at{};
-    std::array<bool, capacity> shifted{};
     // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
     std::vector<char> text;
     std::array<std::uint32_t, capacity> text_end{};
@@ -84,6 +89,7 @@ struct Producer {
     Table table;
     const Variant* variant;
     bool parameters = false; // datos.txt, else a result table
+    bool pure = false;       // the pure result table, whose values divide
     long long rows = 0;
     std::atomic<bool>* compare = nullptr; // the main thread still compares indexes
     std::array<bool, 2> warned_small{};

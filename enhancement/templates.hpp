@@ -25,6 +25,7 @@ enum class Op : std::uint8_t {
     integer,      // "%d"
     skip_integer, // "%*d"
     line,         // "%[^\n]"
+    index,        // "%d" whose text may go on as a real's, as "1.0" does: taken whole
 };
 
 struct Template {
@@ -82,11 +83,14 @@ constexpr int field_of_stored_real(const Template& t, std::size_t k) {
 
 constexpr int field_count(const Template& t) { return static_cast<int>(t.fields); }
 
-// t with every integer field stored, so that a caller can look at what the
-// template itself discards.
-constexpr Template storing_integers(Template t) {
+// t with every integer field read as an index and stored. An index is an
+// integer that takes the rest of a real's text too, where it goes on as one
+// ("1.0", "1.", "1e+00"): a table's index column written as reals, as numpy
+// writes it by default, is then one field, not an integer and a second field.
+constexpr Template reading_indexes(Template t) {
     for (std::size_t i = 0; i < t.size; ++i) {
-        if (t.ops[i] == Op::skip_integer) t.ops[i] = Op::integer, ++t.integers;
+        if (t.ops[i] == Op::skip_integer) ++t.integers;
+        if (t.ops[i] == Op::skip_integer || t.ops[i] == Op::integer) t.ops[i] = Op::index;
     }
     return t;
 }

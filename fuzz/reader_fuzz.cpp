@@ -30,6 +30,7 @@ const Template templates[] = {
     variant(9).counting_template,
     variant(10).counting_template,
     row_template,
+    reading_indexes(row_template),
     count_template,
     header_template,
 };
@@ -73,7 +74,8 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
         const Seen &p = a[i].seen, &q = b[i].seen;
         auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };
         if (x.begun != y.begun || (x.begun && !same(p.start, q.start)) ||
-            !same(p.integer_goes_on, q.integer_goes_on) || !same(p.small[0], q.small[0]) ||
+            !same(p.integer_goes_on, q.integer_goes_on) ||
+            !same(p.index_not_whole, q.index_not_whole) || !same(p.small[0], q.small[0]) ||
             !same(p.small[1], q.small[1]))
             std::abort();
         for (std::size_t k = 0; k < a[i].reals.size(); ++k)
