@@ -32,17 +32,18 @@ static constexpr std::string_view help =
           "Reads  N.txt              the number of cases N, as tally9 writes it\n"
           "       datos.txt          one record of 9 numbers per case: rcore is the 3rd,\n"
           "                          fcoat the 7th\n"
-          "       z_Output.txt       one row per case: an integer and five numbers;\n"
-          "       z_Output_pure.txt  the case's value is the 4th field\n"
+          "       z_Output.txt       no header line; one row per case: an integer and\n"
+          "       z_Output_pure.txt  five numbers; the case's value is the 4th field\n"
           "Writes zz_abs_enh.txt     rcore, fcoat and value / pure value for each of\n"
           "                          the first N cases, under a header line\n"
           "\n"
           "Workflow: tally9 (datos.txt -> N.txt), then enhance9.\n"
           "\n"
           "A value that a file lacks is written as nan, the problem is reported, and\n"
-          "the exit status is 1. The table is replaced only by a complete one. A\n"
-          "warning on standard error says where the table is probably not what was\n"
-          "meant; it leaves the exit status as it is.\n"
+          "the exit status is 1; the table is still written, with its N rows. Where\n"
+          "an input cannot be opened or read, or the table cannot be written, the old\n"
+          "table stays as it was. A warning on standard error says where the table is\n"
+          "probably not what was meant; it leaves the exit status as it is.\n"
         : "usage: enhance10\n"
           "Writes the absorption enhancement table of the cases in the current folder.\n"
           "\n"
@@ -58,9 +59,10 @@ static constexpr std::string_view help =
           "Workflow: tally10 (datos.txt -> N.txt), then enhance10.\n"
           "\n"
           "A value that a file lacks is written as nan, the problem is reported, and\n"
-          "the exit status is 1. The table is replaced only by a complete one. A\n"
-          "warning on standard error says where the table is probably not what was\n"
-          "meant; it leaves the exit status as it is.\n";
+          "the exit status is 1; the table is still written, with its N rows. Where\n"
+          "an input cannot be opened or read, or the table cannot be written, the old\n"
+          "table stays as it was. A warning on standard error says where the table is\n"
+          "probably not what was meant; it leaves the exit status as it is.\n";
 
 // The count of rows, with a warning where N.txt holds none; nothing where it
 // cannot be read or does not fit.
