@@ -4,6 +4,7 @@
 // files.
 //
 //   benchmark [cases] [runs]    defaults: 1000000 cases, best of 3 runs
+//   benchmark --write DIR [cases]    only writes the workload into DIR
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -102,6 +103,11 @@ static void row(const char* name, double megabytes, Measure tool, Measure plain,
 }
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--write") {
+        fs::create_directories(argv[2]);
+        generate(argv[2], argc > 3 ? std::atol(argv[3]) : 1000000);
+        return 0;
+    }
     long cases = argc > 1 ? std::atol(argv[1]) : 1000000;
     int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     fs::path dir = fs::temp_directory_path() / ("enhance-benchmark-" + std::to_string(getpid()));

@@ -69,7 +69,8 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
         if (x.outcome != y.outcome || x.at.line != y.at.line || x.at.column != y.at.column ||
             x.found_size != y.found_size || x.found_more != y.found_more ||
             std::memcmp(x.found.data(), y.found.data(), x.found_size) != 0 ||
-            a[i].integer != b[i].integer || x.inside_line != y.inside_line)
+            a[i].integer != b[i].integer || x.inside_line != y.inside_line ||
+            describe(x) != describe(y))
             std::abort();
         const Seen &p = a[i].seen, &q = b[i].seen;
         auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };

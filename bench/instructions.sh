@@ -1,0 +1,36 @@
+#!/bin/sh
+# Instructions per case of tally9 and enhance9 on the benchmark's workload of
+# 100,000 cases, counted by valgrind's callgrind over all threads: a figure
+# that the machine's noise does not move, unlike wall time.
+#
+#   bench/instructions.sh BUILD_DIR [--check]
+#
+# BUILD_DIR is a build with -DBUILD_BENCHMARKS=ON. With --check, the exit
+# status is 1 where a program needs more than its ceiling below. The ceilings
+# stand about 10% above the figures last measured; after a change that lowers
+# a figure, lower its ceiling to about 10% above the new figure.
+set -eu
+ceiling_tally9=450
+ceiling_enhance9=5050
+cases=100000
+
+build=$(cd "$1" && pwd)
+check=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/benchmark" --write "$work" $cases
+cd "$work"
+"$build/tally9"
+status=0
+for program in tally9 enhance9; do
+    total=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$build/$program" 2>&1 |
+        sed -n 's/.*Collected : *//p')
+    per_case=$((total / cases))
+    eval ceiling=\$ceiling_$program
+    echo "$program: $per_case instructions per case (ceiling $ceiling)"
+    if [ "$check" = --check ] && [ "$per_case" -gt "$ceiling" ]; then
+        echo "$program needs more instructions per case than its ceiling, $ceiling"
+        status=1
+    fi
+done
+exit $status
