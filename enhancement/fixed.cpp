@@ -10,6 +10,26 @@
 
 namespace enh {
 
+static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
+                                "25262728293031323334353637383940414243444546474849"
+                                "50515253545556575859606162636465666768697071727374"
+                                "75767778798081828384858687888990919293949596979899";
+
+// Writes m millionths, m below 2^64, as "%lf" writes m / 10^6.
+static char* write_millionths(char* p, std::uint64_t m) {
+    std::uint64_t whole = m / 1000000;
+    if (whole < 10)
+        *p++ = static_cast<char>('0' + whole);
+    else
+        p = std::to_chars(p, p + 20, whole).ptr;
+    *p++ = '.';
+    auto fraction = static_cast<std::uint32_t>(m % 1000000);
+    std::memcpy(p, pairs + 2 * (fraction / 10000), 2);
+    std::memcpy(p + 2, pairs + 2 * (fraction / 100 % 100), 2);
+    std::memcpy(p + 4, pairs + 2 * (fraction % 100), 2);
+    return p + 6;
+}
+
 char* format_fixed(char* first, double value) {
     // Below 1e13 the value in millionths, m * 2^e * 10^6 = m * 5^6 * 2^(e+6), is
     // an exact 128-bit product, rounded here to an integer half to even as
@@ -30,69 +50,55 @@ char* format_fixed(char* first, double value) {
         millionths = static_cast<std::uint64_t>(product >> shift);
         millionths += rest > half || (rest == half && (millionths & 1));
     }
-    static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
     char* p = first;
     if (bits >> 63) *p++ = '-';
-    std::uint64_t whole = millionths / 1000000;
-    if (whole < 10)
-        *p++ = static_cast<char>('0' + whole);
-    else
-        p = std::to_chars(p, p + 20, whole).ptr;
-    *p++ = '.';
-    auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
-    std::memcpy(p, pairs + 2 * (fraction / 10000), 2);
-    std::memcpy(p + 2, pairs + 2 * (fraction / 100 % 100), 2);
-    std::memcpy(p + 4, pairs + 2 * (fraction % 100), 2);
-    return p + 6;
+    return write_millionths(p, millionths);
+}
+
+char* fixed_from_decimal(char* out, const Decimal& d) {
+    static constexpr std::uint64_t tens[] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000,
+                                             10000000000000000,
+                                             100000000000000000,
+                                             1000000000000000000,
+                                             10000000000000000000u};
+    std::uint64_t millionths = 0;
+    if (d.digits != 0) {
+        // Below 10^9: digits * 10^exponent < 10^9.
+        if (d.exponent > 8 || (d.exponent > -11 && d.digits >= tens[9 - d.exponent]))
+            return nullptr;
+        if (d.exponent >= -6) {
+            millionths = d.digits * tens[d.exponent + 6];
+        } else {
+            std::int64_t below = -6 - d.exponent; // digits past the sixth decimal
+            if (below > 19) return nullptr;       // all of them: below 0.000001
+            std::uint64_t rest = d.digits % tens[below];
+            millionths = d.digits / tens[below];
+            auto seventh = rest / tens[below - 1];
+            if (millionths == 0 || seventh == 4 || seventh == 5) return nullptr;
+            millionths += seventh > 5;
+        }
+    }
+    if (d.negative) *out++ = '-';
+    return write_millionths(out, millionths);
 }
 
 char* fixed_from_text(char* out, const char* first, const char* last) {
-    const char* p = first;
-    if (*p == '-') *out++ = '-';
-    p += *p == '+' || *p == '-';
-    while (p < last && *p == '0') ++p;
-    const char* digits = p;
-    while (p < last && is_digit(*p)) ++p;
-    std::size_t whole = static_cast<std::size_t>(p - digits);
-    if (whole > 9 || (p < last && *p != '.')) return nullptr;
-    const char* fraction = p < last ? p + 1 : last;
-    const char* end = fraction;
-    while (end < last && is_digit(*end)) ++end;
-    if (end != last) return nullptr;
-    std::size_t decimals = static_cast<std::size_t>(last - fraction);
-    if (decimals > 6) {
-        if (fraction[6] == '4' || fraction[6] == '5') return nullptr;
-        bool nonzero = whole > 0;
-        for (std::size_t i = 0; i < 6; ++i) nonzero = nonzero || fraction[i] != '0';
-        if (!nonzero) return nullptr;
-    }
-    char* start = out;
-    if (whole == 0) *out++ = '0';
-    std::memcpy(out, digits, whole);
-    out += whole;
-    std::memcpy(out, ".000000", 7);
-    std::memcpy(out + 1, fraction, decimals < 6 ? decimals : 6);
-    out += 7;
-    if (decimals > 6 && fraction[6] > '5') {
-        // Round up: carry through the nines, and past the point.
-        char* q = out - 1;
-        for (; q >= start; --q) {
-            if (*q == '.') continue;
-            if (*q != '9') break;
-            *q = '0';
-        }
-        if (q >= start) {
-            ++*q;
-        } else {
-            std::memmove(start + 1, start, static_cast<std::size_t>(out - start));
-            *start = '1';
-            ++out;
-        }
-    }
-    return out;
+    return fixed_from_decimal(out, scan_decimal(first, last));
 }
 
 } // namespace enh

@@ -3,6 +3,8 @@
 // after its sign bit) on every platform.
 #pragma once
 
+#include "numbers.hpp"
+
 namespace enh {
 
 // Room that format_fixed may need: 309 integer digits, a sign, a point and
@@ -13,16 +15,18 @@ inline constexpr int fixed_room = 330;
 // returns the end.
 char* format_fixed(char* first, double value);
 
-// Writes what format_fixed writes for the double of a text that scan_real
-// took whole, from its digits alone, where they decide it: a decimal without
-// exponent, with at most nine digits before the point (leading zeros aside),
-// and either at most six after it, or a seventh that is neither 4 nor 5 and a
-// digit other than zero before it. Below 10^9 the double nearest to a text
-// lies within 6e-8 of it, less than the seventh digit's distance from the
-// halfway point. Returns null, having written nothing of use, where the
-// digits do not decide; the value of a text that they do decide is zero or
-// at least 0.0000005 in magnitude. "+.5" is "0.500000", "-0" is
-// "-0.000000", "0.9999996" is "1.000000".
+// Writes what format_fixed writes for the double of a scanned text, from its
+// digits alone, where they decide it: below 10^9, with at most six decimals,
+// or with a seventh that is neither 4 nor 5 and a digit other than zero
+// before it. Below 10^9 the double nearest to a text lies within 6e-8 of it,
+// less than the seventh digit's distance from the halfway point. Returns
+// null, having written nothing of use, where the digits do not decide; the
+// value of a text that they do decide is zero or at least 0.0000005 in
+// magnitude. "+.5" is "0.500000", "-0" is "-0.000000", "0.9999996" is
+// "1.000000".
+char* fixed_from_decimal(char* out, const Decimal& d);
+
+// The same for a text that scan_real took whole.
 char* fixed_from_text(char* out, const char* first, const char* last);
 
 } // namespace enh

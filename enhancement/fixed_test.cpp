@@ -103,12 +103,20 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
                           "-9.99999999",
                           "0.0000016",
                           "0.12345678901234567890",
-                          "-0.0000010"}) {
+                          "-0.0000010",
+                          "1e5",
+                          "1E0",
+                          "-2.5E+2",
+                          "1.2345675e2",
+                          "4.4e-1",
+                          "123456789e0",
+                          "0.0001234567e4",
+                          "1234567890123456789012e-13"}) {
         ASSERT_TRUE(decides(t)) << t;
         EXPECT_EQ(from_text(t), printf_text(t)) << t;
     }
-    for (std::string t : {"1e5", "1.0000004", "1.0000005", "1234567890", "1234567890.5",
-                          "0.0000006", "-0.00000099", "1E0"})
+    for (std::string t : {"1.0000004", "1.0000005", "1234567890", "1234567890.5", "0.0000006",
+                          "-0.00000099", "1e9", "5e-7", "1.23456745e0"})
         EXPECT_FALSE(decides(t)) << t;
 
     std::mt19937_64 random(11);
@@ -128,6 +136,10 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
             t += '.';
             t += random() % 4 == 0 ? std::string(fraction, random() % 2 ? '9' : '0') + digits(3)
                                    : digits(fraction);
+        }
+        if (random() % 4 == 0) {
+            t += 'e';
+            t += std::to_string(static_cast<int>(random() % 11) - 5);
         }
         if (!decides(t)) continue;
         ++decided;

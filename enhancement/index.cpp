@@ -174,7 +174,7 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
 // way to leave the grammar; together they leave only
 //   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
 [[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k,
-                                                      std::uint64_t& starts, std::uint64_t& ends) {
+                                                      std::uint64_t& starts) {
     std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
     std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
     std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
@@ -197,7 +197,6 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     k.start_sign = start_sign >> 63, k.exp_sign = exp_sign >> 63;
     k.bare_point = bare_point >> 63;
     starts = start;
-    ends = B & ~after_blank;
     return bad == 0;
 }
 
@@ -232,7 +231,7 @@ template <bool Popcnt>
 index_with(Classifier classify_whole, const char* first, const char* last, Region& r, bool list) {
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
-    std::size_t starts_listed = 0, ends_listed = 0;
+    std::size_t starts_listed = 0;
     std::int64_t feeds = 0;
     const char* last_feed = nullptr;
     std::int64_t fields = 0;
@@ -254,11 +253,10 @@ index_with(Classifier classify_whole, const char* first, const char* last, Regio
     }
     for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
         const Classes& c = classes[b];
-        std::uint64_t starts = 0, ends = 0;
-        if (!check_block(c, carry, starts, ends)) return -1;
+        std::uint64_t starts = 0;
+        if (!check_block(c, carry, starts)) return -1;
         if (list) {
             offsets<Popcnt>(starts, i, r.start.data(), starts_listed);
-            offsets<Popcnt>(ends, i, r.stop.data(), ends_listed);
         } else {
             r.start_mask[b] = starts;
             fields += ones<Popcnt>(starts);

@@ -33,9 +33,8 @@ struct Region {
     const char* end = nullptr;
     std::size_t tokens = 0;                          // reals listed
     std::array<std::uint16_t, size / 2 + 8> start{}; // with room to list eight past the last
-    std::array<std::uint16_t, size / 2 + 8> stop{};
-    std::int64_t feeds = 0;          // line feeds in the region
-    const char* last_feed = nullptr; // the last of them, or null
+    std::int64_t feeds = 0;                          // line feeds in the region
+    const char* last_feed = nullptr;                 // the last of them, or null
     // Per 64 bytes, from base: the line feeds, how many come before, and
     // the byte after the last of those (-1: none).
     std::array<std::uint64_t, blocks> feed_mask{};
@@ -49,7 +48,7 @@ struct Region {
 // Checks [first, last), at most Region::size bytes that begin with a real and
 // end with whitespace or at the end of the input. Returns how many reals it
 // holds, or -1 where any text in it is not one whole real. With list set, r
-// lists where they begin and end; without, it has a mask of where they begin.
+// lists where they begin; without, it has a mask of where they begin.
 std::int64_t index_region(const char* first, const char* last, Region& r, bool list);
 
 // A way to build the index, named by the instructions it classifies bytes

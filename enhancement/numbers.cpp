@@ -60,84 +60,144 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
     return {q, q == p ? scan_error::invalid : scan_error::none};
 }
 
-// The exponent of a real text whose mantissa ends at p, clamped well inside
-// the range of long long; 0 without one.
-static long long exponent_value(const char* p, const char* last) {
-    constexpr long long clamp = 1'000'000'000'000;
-    if (p == last) return 0;
-    ++p;
-    bool negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    long long exponent = 0;
-    for (; p < last; ++p) exponent = std::min(clamp, exponent * 10 + (*p - '0'));
-    return negative ? -exponent : exponent;
+// The value of eight digit characters, the first in the lowest byte; bytes
+// of zero count as the digit 0.
+[[gnu::always_inline]] inline static std::uint64_t eight_digits(std::uint64_t v) {
+    v = ((v & 0x0f0f0f0f0f0f0f0f) * 2561) >> 8;
+    v = ((v & 0x00ff00ff00ff00ff) * 6553601) >> 16;
+    return ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
 }
 
-// Decimal exponent of the leading nonzero digit of a real text without its
-// sign; the text has a nonzero digit.
-static long long leading_exponent(const char* first, const char* last) {
-    const char* mantissa_end =
-        std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
-    long long lead = std::find(first, mantissa_end, '.') - first - 1;
-    for (const char* p = first; p < mantissa_end && (*p == '0' || *p == '.'); ++p)
-        lead -= *p == '0';
-    return lead + exponent_value(mantissa_end, last);
-}
-
-// w * 10^n + the n digits at p, eight at a time where it can; it wraps
+// w * 10^n + the n digits at p, up to eight at a time where it can; it wraps
 // beyond 19 digits. Returns the end of the digits.
-[[gnu::always_inline]] inline static const char* accumulate_digits(const char* p, const char* last,
-                                                                   std::uint64_t& w) {
+[[gnu::always_inline]] inline static const char* take_digits(const char* p, const char* last,
+                                                             std::uint64_t& w) {
+    static constexpr std::uint64_t tens[] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
     if constexpr (std::endian::native == std::endian::little) {
         while (last - p >= 8) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
-            if (non_digits(v) != 0) break;
-            v = ((v & 0x0f0f0f0f0f0f0f0f) * 2561) >> 8;
-            v = ((v & 0x00ff00ff00ff00ff) * 6553601) >> 16;
-            v = ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
-            w = w * 100000000 + v;
-            p += 8;
+            std::uint64_t stop = non_digits(v);
+            if (stop == 0) {
+                w = w * 100000000 + eight_digits(v);
+                p += 8;
+                continue;
+            }
+            // The digits before the first other byte, behind bytes of zero.
+            int n = std::countr_zero(stop) >> 3;
+            if (n != 0) w = w * tens[n] + eight_digits(v << (64 - 8 * n));
+            return p + n;
         }
     }
     for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
     return p;
 }
 
-// The value of w * 10^exponent when both are exact doubles, so that one
-// correctly rounded operation gives it; false otherwise.
-[[gnu::always_inline]] inline static bool exact_value(const char* first, const char* last,
-                                                      double& value) {
+// Where more than 19 digits make up the mantissa: its first 19 significant
+// ones, and the exponent of the last of them.
+static void significant_digits(const char* p, const char* mantissa_end, Decimal& d) {
+    std::int64_t point = 0;   // digits after the point, of those taken
+    std::int64_t dropped = 0; // whole-part digits beyond the 19th
+    int count = 0;
+    bool fraction = false;
+    std::uint64_t w = 0;
+    for (; p < mantissa_end; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (count == 0 && *p == '0') {
+            point += fraction;
+            continue;
+        }
+        if (count < 19) {
+            w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+            ++count;
+            point += fraction;
+        } else {
+            dropped += !fraction;
+        }
+    }
+    d.digits = w;
+    d.exponent += dropped - point;
+}
+
+Decimal scan_decimal(const char* first, const char* last) noexcept {
+    constexpr std::int64_t clamp = 1'000'000'000'000;
+    Decimal d;
+    const char* p = first;
+    d.negative = *p == '-';
+    p += *p == '+' || *p == '-';
+    const char* mantissa = p;
+    std::uint64_t w = 0;
+    p = take_digits(p, last, w);
+    std::int64_t digits = p - mantissa, fraction = 0;
+    d.integer = true;
+    if (p < last && *p == '.') {
+        d.integer = false;
+        const char* f = ++p;
+        p = take_digits(p, last, w);
+        fraction = p - f;
+        digits += fraction;
+    }
+    const char* mantissa_end = p;
+    if (p < last && (*p | 0x20) == 'e') {
+        const char* e = p + 1;
+        bool negative = e < last && *e == '-';
+        e += e < last && (*e == '+' || *e == '-');
+        if (e < last && is_digit(*e)) {
+            d.integer = false;
+            std::int64_t exponent = 0;
+            for (; e < last && is_digit(*e); ++e)
+                exponent = std::min(clamp, exponent * 10 + (*e - '0'));
+            d.exponent = negative ? -exponent : exponent;
+            p = e;
+        }
+    }
+    d.end = p;
+    // Up to 19 digits, leading zeros among them, w cannot have wrapped.
+    d.exact = digits <= 19;
+    if (d.exact) {
+        d.digits = w;
+        d.exponent -= fraction;
+    } else {
+        significant_digits(mantissa, mantissa_end, d);
+    }
+    return d;
+}
+
+// Decimal digits of w, at least 1.
+static int length(std::uint64_t w) {
+    int n = 1;
+    for (; w >= 10; w /= 10) ++n;
+    return n;
+}
+
+double decimal_value(const Decimal& d, const char* first) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::uint64_t w = 0;
-    const char* p = first;
-    p = accumulate_digits(p, last, w);
-    std::ptrdiff_t digits = p - first, fraction = 0;
-    if (p < last && *p == '.') {
-        const char* f = ++p;
-        p = accumulate_digits(p, last, w);
-        fraction = p - f;
+    double value = 0;
+    if (d.digits == 0) {
+        value = 0;
+    } else if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 &&
+               d.exponent <= 22) {
+        // Both exact doubles: one correctly rounded operation.
+        double x = static_cast<double>(d.digits);
+        value = d.exponent < 0 ? x / powers[-d.exponent] : x * powers[d.exponent];
+    } else {
+        first += *first == '+' || *first == '-';
+        auto [ptr, ec] = std::from_chars(first, d.end, value);
+        if (ec == std::errc::result_out_of_range)
+            value = d.exponent + length(d.digits) - 1 > 0 ? std::numeric_limits<double>::infinity()
+                                                          : 0.0;
     }
-    // Up to 19 digits w cannot have wrapped.
-    if (digits + fraction > 19 || w > std::uint64_t{1} << 53) return false;
-    long long exponent = exponent_value(p, last) - fraction;
-    if (exponent < -22 || exponent > 22) return w == 0 && (value = 0.0, true);
-    double x = static_cast<double>(w);
-    value = exponent < 0 ? x / powers[-exponent] : x * powers[exponent];
-    return true;
+    return d.negative ? -value : value;
 }
 
 double real_value(const char* first, const char* last) noexcept {
-    bool negative = *first == '-';
-    if (*first == '+' || *first == '-') ++first;
-    double value = 0;
-    if (exact_value(first, last, value)) return negative ? -value : value;
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range)
-        value = leading_exponent(first, last) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return negative ? -value : value;
+    return decimal_value(scan_decimal(first, last), first);
 }
 
 long long integer_value(const char* first, const char* last) noexcept {
@@ -145,7 +205,8 @@ long long integer_value(const char* first, const char* last) noexcept {
     if (*first == '+' || *first == '-') ++first;
     if (last - first <= 18) {
         std::uint64_t w = 0;
-        accumulate_digits(first, last, w);
+        for (const char* p = first; p < last; ++p)
+            w = w * 10 + static_cast<std::uint64_t>(*p - '0');
         auto value = static_cast<long long>(w);
         return negative ? -value : value;
     }

@@ -39,6 +39,27 @@ scan_result scan_integer(const char* first, const char* last) noexcept;
 // took: after "2" the text "e+" is only a real's exponent if a digit follows.
 inline constexpr int scan_lookahead = 3;
 
+// A real's text scanned once: where it ends, and its significant digits as
+// an integer times a power of ten. Its value, its six decimals and whether it
+// is tiny all come from this.
+struct Decimal {
+    const char* end = nullptr;
+    // The mantissa's digits: all of them where they are 19 or fewer, leading
+    // zeros among them, else the first 19 significant ones.
+    std::uint64_t digits = 0;
+    std::int64_t exponent = 0; // of the last of them: the value is digits * 10^exponent
+    bool exact = false;        // digits holds all of the mantissa's
+    bool negative = false;
+    bool integer = false; // the text of an integer: no point, no exponent
+};
+
+// Scans the real that begins at first, as scan_real takes it from
+// [first, last), where the text has one there.
+Decimal scan_decimal(const char* first, const char* last) noexcept;
+
+// The correctly rounded double of a scanned text that begins at first.
+double decimal_value(const Decimal& d, const char* first) noexcept;
+
 // Value of a text that scan_real took whole.
 double real_value(const char* first, const char* last) noexcept;
 

@@ -205,6 +205,12 @@ static long long index_value(Reader& r, const char* first, const char* last) {
     return static_cast<long long>(x);
 }
 
+// Where the text of real k of the region ends: the index lists only where
+// each begins.
+static const char* token_end(const Region& g, std::size_t k) {
+    return scan_real(g.base + g.start[k], g.end).ptr;
+}
+
 // Applies t to a record that lies whole in the region: its fields by index,
 // with nothing left to check but that each integer is a whole real's text.
 // False, with r as it was, where that does not hold.
@@ -218,7 +224,11 @@ static bool apply_in_region(Reader& r, const Template& t, std::span<Real> reals,
         Op op = t.ops[i];
         if (op == Op::blank) continue;
         const char* start = g.base + g.start[token];
-        const char* end = g.base + g.stop[token];
+        if (op == Op::skip_real) {
+            ++token;
+            continue;
+        }
+        const char* end = token_end(g, token);
         ++token;
         if (op == Op::real) {
             store(r, reals, real_index, start, end, true);
@@ -236,11 +246,28 @@ static bool apply_in_region(Reader& r, const Template& t, std::span<Real> reals,
     const char* first = g.base + g.start[r.token];
     begin_record(r, a, first, !feed_before(r, first));
     r.token = token;
-    r.in.cur = g.base + g.stop[token - 1];
     // Whitespace at the end of the region is left for the next field to skip:
     // skipping it may read on, and the texts handed over would move.
-    if (t.ops[t.size - 1] == Op::blank && token < g.tokens) r.in.cur = g.base + g.start[token];
+    r.in.cur = t.ops[t.size - 1] == Op::blank && token < g.tokens ? g.base + g.start[token]
+                                                                  : token_end(g, token - 1);
     return true;
+}
+
+WholeRecord peek_record(const Reader& r, std::size_t fields) {
+    const Region& g = r.region;
+    if (!g.base || g.tokens - r.token < fields) return {};
+    if (!feed_before(r, g.base + g.start[r.token])) return {};
+    return {&g, r.token};
+}
+
+std::int64_t take_record(Reader& r, std::size_t fields) {
+    const Region& g = r.region;
+    const char* first = g.base + g.start[r.token];
+    if (r.locate_start) r.seen.start = position(r, first);
+    std::size_t token = r.token + fields;
+    r.token = token;
+    r.in.cur = token < g.tokens ? g.base + g.start[token] : token_end(g, token - 1);
+    return offset_of(r.in, first);
 }
 
 template <class Real>
@@ -279,7 +306,7 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
         if (in_region(r) || check_region(r, true) >= 0) {
             const Region& g = r.region;
             const char* start = g.base + g.start[r.token];
-            const char* end = g.base + g.stop[r.token];
+            const char* end = token_end(g, r.token);
             if (taken == 0) begin_record(r, a, start, !feed_before(r, start));
             if (real) {
                 if (op == Op::real) store(r, reals, real_index, start, end, false);

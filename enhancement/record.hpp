@@ -106,6 +106,23 @@ struct LineFields {
     std::int64_t fields = 0;
 };
 
+// The next record of a template of fields reals and integers, ending in a
+// blank, where it can be read by the index alone: it lies whole in the
+// region, begins a line, and is not the first record. The text of its field
+// j (from 0) begins at field(j) and ends before end(). region is null where
+// apply must read it.
+struct WholeRecord {
+    const Region* region = nullptr;
+    std::size_t token = 0;
+    const char* field(std::size_t j) const { return region->base + region->start[token + j]; }
+    const char* end() const { return region->end; }
+};
+WholeRecord peek_record(const Reader& r, std::size_t fields);
+
+// Reads the record peeked, as apply would, and returns the offset where it
+// begins.
+std::int64_t take_record(Reader& r, std::size_t fields);
+
 // Which record first begins inside a line, where the line feeds of a table
 // do not fall between records. A table whose first line holds the beginnings
 // of several records is written several to a line: it has none.

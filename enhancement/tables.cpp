@@ -136,6 +136,59 @@ static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t 
     return end;
 }
 
+// Where it can be read by the index alone, the next result row, as next()
+// and produce() below would read it: with an index written as an integer and
+// a value other than zero, both of which they would only warn about.
+static bool read_row_whole(Producer& p, Rows& b, std::size_t k) {
+    static_assert(indexed_row.ops[indexed_row.size - 1] == Op::blank);
+    Table& t = p.table;
+    if (t.stopped || t.records == 0) return false;
+    WholeRecord w = peek_record(t.reader, indexed_row.fields);
+    if (!w.region) return false;
+    Decimal index = scan_decimal(w.field(0), w.end());
+    if (!index.integer || !index.exact || index.digits >= 1'000'000'000'000'000'000) return false;
+    const char* text = w.field(3);
+    double value = decimal_value(scan_decimal(text, w.end()), text);
+    if (value == 0) return false;
+    t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
+    std::int64_t start = take_record(t.reader, indexed_row.fields);
+    if (!t.warned_lines) t.lines.note(t.reader.in, start);
+    ++t.records;
+    b.whole[k] = true;
+    b.value[k] = value;
+    auto digits = static_cast<long long>(index.digits);
+    b.index[k] = index.negative ? -digits : digits;
+    b.index_at[k] = t.reader.seen.start;
+    return true;
+}
+
+// The same for a record of datos.txt whose rcore and fcoat are written from
+// their digits: their texts go to out.
+static bool read_record_whole(Producer& p, Rows& b, std::size_t k, char*& out) {
+    const Variant& v = *p.variant;
+    static_assert(
+        variant(9).parameter_template.ops[variant(9).parameter_template.size - 1] == Op::blank &&
+        variant(10).parameter_template.ops[variant(10).parameter_template.size - 1] == Op::blank);
+    Table& t = p.table;
+    if (t.stopped || t.records == 0) return false;
+    WholeRecord w = peek_record(t.reader, v.parameter_template.fields);
+    if (!w.region) return false;
+    const auto rcore = static_cast<std::size_t>(v.rcore_field - 1);
+    const auto fcoat = static_cast<std::size_t>(v.fcoat_field - 1);
+    char* end = fixed_from_decimal(out, scan_decimal(w.field(rcore), w.end()));
+    if (!end) return false;
+    *end++ = '\t';
+    end = fixed_from_decimal(end, scan_decimal(w.field(fcoat), w.end()));
+    if (!end) return false;
+    *end++ = '\t';
+    std::int64_t start = take_record(t.reader, v.parameter_template.fields);
+    if (!t.warned_lines) t.lines.note(t.reader.in, start);
+    ++t.records;
+    b.whole[k] = true;
+    out = end;
+    return true;
+}
+
 // Fills b with the next rows; false once the rows are done or a read failed.
 bool produce(Producer& p, Rows& b) {
     Table& t = p.table;
@@ -150,6 +203,13 @@ bool produce(Producer& p, Rows& b) {
          ++b.count) {
         std::size_t k = b.count;
         if (p.parameters) {
+            char* out = b.text.data() + used;
+            if (read_record_whole(p, b, k, out)) {
+                used = static_cast<std::size_t>(out - b.text.data());
+                b.text_end[k] = static_cast<std::uint32_t>(used);
+                ++t.row;
+                continue;
+            }
             Stored rf[2];
             b.whole[k] = next(t, p.variant->parameter_template, std::span<Stored>(rf), {}, p.rows);
             char* text = b.text.data();
@@ -160,6 +220,10 @@ bool produce(Producer& p, Rows& b) {
             used = static_cast<std::size_t>(end - text);
             b.text_end[k] = static_cast<std::uint32_t>(used);
         } else {
+            if (read_row_whole(p, b, k)) {
+                ++t.row;
+                continue;
+            }
             t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
             b.whole[k] =
                 next(t, indexed_row, std::span<double>(&b.value[k], 1), {&b.index[k], 1}, p.rows);
