@@ -29,13 +29,12 @@ struct Classes {
     }
 };
 
-// Classifies whole blocks of 64 bytes. One for each instruction set, and
-// each gives the same classes.
-using Classifier = void (*)(const char* p, std::size_t blocks, Classes* out);
+// The classifiers, one for each instruction set: each gives the classes of
+// the 64 bytes at p, and all give the same.
 
 // A byte at a time, on any processor.
-static void classify_bytes(const char* p, std::size_t blocks, Classes* out) {
-    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+struct ClassifyBytes {
+    static Classes block(const char* p) {
         Classes c{};
         for (int i = 0; i < 64; ++i) {
             char ch = p[i];
@@ -47,20 +46,20 @@ static void classify_bytes(const char* p, std::size_t blocks, Classes* out) {
             if (ch == 'e' || ch == 'E') c.exp |= bit;
             if (ch == '\n') c.feed |= bit;
         }
-        out[b] = c;
+        return c;
     }
-}
+};
 
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline static std::uint64_t bits(__m128i m) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
 }
 
-static void classify_sse2(const char* p, std::size_t blocks, Classes* out) {
-    for (std::size_t b = 0; b < blocks; ++b) {
+struct ClassifySse2 {
+    [[gnu::always_inline]] static Classes block(const char* p) {
         Classes c{};
         for (int k = 0; k < 4; ++k) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * b + 16 * k));
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
             // Unsigned x <= n as min(x, n) == x.
             __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
             __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
@@ -74,21 +73,23 @@ static void classify_sse2(const char* p, std::size_t blocks, Classes* out) {
             __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
             c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
         }
-        out[b] = c;
+        return c;
     }
-}
+};
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]] static std::uint64_t bits(__m256i m) {
+[[gnu::target("avx2")]] inline static std::uint64_t bits(__m256i m) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
-[[gnu::target("avx2")]] static void classify_avx2(const char* p, std::size_t blocks, Classes* out) {
-    for (std::size_t b = 0; b < blocks; ++b) {
+// Inlined where index_avx2 flattens it: always_inline would be checked
+// against index_with, which is built for no particular instruction set.
+struct ClassifyAvx2 {
+    [[gnu::target("avx2")]] static Classes block(const char* p) {
         Classes c{};
         for (int k = 0; k < 2; ++k) {
-            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * b + 32 * k));
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
             __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
             __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
             __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
@@ -103,9 +104,9 @@ static void classify_sse2(const char* p, std::size_t blocks, Classes* out) {
             __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
             c.add(32 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
         }
-        out[b] = c;
+        return c;
     }
-}
+};
 #endif
 
 #if defined(__aarch64__) && defined(__ARM_NEON)
@@ -121,11 +122,11 @@ static void classify_sse2(const char* p, std::size_t blocks, Classes* out) {
     return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
 }
 
-static void classify_neon(const char* p, std::size_t blocks, Classes* out) {
-    for (std::size_t b = 0; b < blocks; ++b) {
+struct ClassifyNeon {
+    [[gnu::always_inline]] static Classes block(const char* p) {
         uint8x16_t v[4];
         for (int k = 0; k < 4; ++k)
-            v[k] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 64 * b + 16 * k));
+            v[k] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
         auto mask = [&v](auto test) {
             return bits(test(v[0]), test(v[1]), test(v[2]), test(v[3]));
         };
@@ -142,21 +143,23 @@ static void classify_neon(const char* p, std::size_t blocks, Classes* out) {
         c.point = mask([&is](uint8x16_t x) { return is(x, '.'); });
         c.exp = mask([&is](uint8x16_t x) { return is(vorrq_u8(x, vdupq_n_u8(0x20)), 'e'); });
         c.feed = mask([&is](uint8x16_t x) { return is(x, '\n'); });
-        out[b] = c;
+        return c;
     }
-}
+};
 #endif
 
-// What a block hands to the next: the classes of its last byte, and the
-// carries of the digit runs still open.
+// What a block hands to the next: its masks that a rule looks one byte back
+// into, and the carries of the digit runs still open. Before the first
+// block, blanks.
 struct Carry {
-    std::uint64_t blank = 1, digit = 0, sign = 0, point = 0, exp = 0;
+    std::uint64_t blank = ~std::uint64_t{0}, digit = 0, sign = 0, point = 0, exp = 0;
     std::uint64_t start_sign = 0, exp_sign = 0, bare_point = 0, fraction = 0, exponent = 0;
 };
 
-// Masks of the bytes just after those of m.
-[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t carry) {
-    return (m << 1) | carry;
+// Masks of the bytes just after those of m, the block before having had
+// before: one double shift.
+[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
+    return (m << 1) | (before >> 63);
 }
 
 // The bytes just after the runs of digits that begin at starts.
@@ -193,9 +196,8 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     bad |= after(bare_point, k.bare_point) & ~D;                           // a point without digits
     bad |= run_ends(D, D & after_point, k.fraction) & P;                   // a second point
     bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
-    k.blank = B >> 63, k.digit = D >> 63, k.sign = S >> 63, k.point = P >> 63, k.exp = E >> 63;
-    k.start_sign = start_sign >> 63, k.exp_sign = exp_sign >> 63;
-    k.bare_point = bare_point >> 63;
+    k.blank = B, k.digit = D, k.sign = S, k.point = P, k.exp = E;
+    k.start_sign = start_sign, k.exp_sign = exp_sign, k.bare_point = bare_point;
     starts = start;
     return bad == 0;
 }
@@ -226,78 +228,72 @@ template <bool Popcnt>
     n += count;
 }
 
-template <bool Popcnt>
-[[gnu::always_inline]] inline static std::int64_t
-index_with(Classifier classify_whole, const char* first, const char* last, Region& r, bool list) {
+template <bool Popcnt, class Classify, bool List>
+[[gnu::always_inline]] inline static std::int64_t index_with(const char* first, const char* last,
+                                                             Region& r) {
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
-    std::size_t starts_listed = 0;
-    std::int64_t feeds = 0;
-    const char* last_feed = nullptr;
+    std::size_t listed = 0;
+    std::int32_t feeds = 0;
     std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
-    // The line feeds of block b, and those before it.
-    auto note_feeds = [&](std::size_t b, std::uint64_t mask) {
-        r.feed_mask[b] = mask;
-        r.feeds_before[b] = feeds;
-        r.after_feed_before[b] = last_feed ? static_cast<std::int32_t>(last_feed + 1 - first) : -1;
-    };
-    std::array<Classes, Region::blocks> classes;
-    classify_whole(first, whole, classes.data());
+    char padded[64];
     if (blocks > whole) {
-        char padded[64];
         std::memset(padded, ' ', sizeof padded);
         std::memcpy(padded, first + 64 * whole, n % 64);
-        classify_whole(padded, 1, &classes[whole]);
     }
     for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
-        const Classes& c = classes[b];
+        const Classes c = Classify::block(b < whole ? first + i : padded);
         std::uint64_t starts = 0;
         if (!check_block(c, carry, starts)) return -1;
-        if (list) {
-            offsets<Popcnt>(starts, i, r.start.data(), starts_listed);
+        if constexpr (List) {
+            offsets<Popcnt>(starts, i, r.start.data(), listed);
         } else {
             r.start_mask[b] = starts;
             fields += ones<Popcnt>(starts);
         }
-        note_feeds(b, c.feed);
-        if (c.feed != 0) {
-            feeds += ones<Popcnt>(c.feed);
-            last_feed = first + i + 63 - std::countl_zero(c.feed);
-        }
+        r.feed_mask[b] = c.feed;
+        r.feeds_before[b] = feeds;
+        feeds += static_cast<std::int32_t>(ones<Popcnt>(c.feed));
     }
-    if (list) fields = static_cast<std::int64_t>(starts_listed);
-    note_feeds(blocks, 0);
+    if constexpr (List) fields = static_cast<std::int64_t>(listed);
+    r.feed_mask[blocks] = 0;
+    r.feeds_before[blocks] = feeds;
     r.block_count = blocks;
     r.base = first;
     r.end = last;
-    r.tokens = list ? starts_listed : static_cast<std::size_t>(fields);
-    r.feeds = feeds;
-    r.last_feed = last_feed;
+    r.tokens = static_cast<std::size_t>(fields);
     return fields;
 }
 
+template <bool Popcnt, class Classify>
+[[gnu::always_inline]] inline static std::int64_t index_either(const char* first, const char* last,
+                                                               Region& r, bool list) {
+    return list ? index_with<Popcnt, Classify, true>(first, last, r)
+                : index_with<Popcnt, Classify, false>(first, last, r);
+}
+
 static std::int64_t index_bytes(const char* first, const char* last, Region& r, bool list) {
-    return index_with<false>(classify_bytes, first, last, r, list);
+    return index_either<false, ClassifyBytes>(first, last, r, list);
 }
 
 #if defined(__SSE2__)
 static std::int64_t index_sse2(const char* first, const char* last, Region& r, bool list) {
-    return index_with<false>(classify_sse2, first, last, r, list);
+    return index_either<false, ClassifySse2>(first, last, r, list);
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2,popcnt,bmi")]] static std::int64_t
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] static std::int64_t
 index_avx2(const char* first, const char* last, Region& r, bool list) {
-    return index_with<true>(classify_avx2, first, last, r, list);
+    return index_either<true, ClassifyAvx2>(first, last, r, list);
 }
 #endif
 
 #if defined(__aarch64__) && defined(__ARM_NEON)
 static std::int64_t index_neon(const char* first, const char* last, Region& r, bool list) {
-    return index_with<true>(classify_neon, first, last, r, list);
+    return index_either<true, ClassifyNeon>(first, last, r, list);
 }
 #endif
 
@@ -338,11 +334,11 @@ std::span<const Indexer> indexers() { return usable; }
 Feeds feeds_before(const Region& r, const char* p) {
     std::size_t at = static_cast<std::size_t>(p - r.base), b = at / 64;
     std::uint64_t below = at % 64 == 0 ? 0 : r.feed_mask[b] & (~std::uint64_t{0} >> (64 - at % 64));
-    if (below != 0)
-        return {r.feeds_before[b] + count_ones(below),
-                r.base + 64 * b + 64 - std::countl_zero(below)};
-    std::int32_t after = r.after_feed_before[b];
-    return {r.feeds_before[b], after < 0 ? nullptr : r.base + after};
+    std::int64_t count = r.feeds_before[b] + count_ones(below);
+    // The last of them: in p's block, or in the last block before with one.
+    while (below == 0 && b > 0) below = r.feed_mask[--b];
+    if (below == 0) return {count, nullptr};
+    return {count, r.base + 64 * b + 64 - std::countl_zero(below)};
 }
 
 } // namespace enh

@@ -33,13 +33,9 @@ struct Region {
     const char* end = nullptr;
     std::size_t tokens = 0;                          // reals listed
     std::array<std::uint16_t, size / 2 + 8> start{}; // with room to list eight past the last
-    std::int64_t feeds = 0;                          // line feeds in the region
-    const char* last_feed = nullptr;                 // the last of them, or null
-    // Per 64 bytes, from base: the line feeds, how many come before, and
-    // the byte after the last of those (-1: none).
+    // Per 64 bytes, from base: the line feeds, and how many come before.
     std::array<std::uint64_t, blocks> feed_mask{};
-    std::array<std::int64_t, blocks> feeds_before{};
-    std::array<std::int32_t, blocks> after_feed_before{};
+    std::array<std::int32_t, blocks> feeds_before{};
     // Without a list: per 64 bytes, where the reals begin.
     std::array<std::uint64_t, blocks> start_mask{};
     std::size_t block_count = 0;

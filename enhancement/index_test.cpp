@@ -32,8 +32,6 @@ std::string random_text(std::mt19937_64& random) {
 
 void expect_same(const Region& a, const Region& b, bool list) {
     EXPECT_EQ(a.tokens, b.tokens);
-    EXPECT_EQ(a.feeds, b.feeds);
-    EXPECT_EQ(a.last_feed, b.last_feed);
     ASSERT_EQ(a.block_count, b.block_count);
     for (std::size_t i = 0; list && i < a.tokens; ++i) {
         EXPECT_EQ(a.start[i], b.start[i]) << "real " << i;
@@ -41,7 +39,6 @@ void expect_same(const Region& a, const Region& b, bool list) {
     for (std::size_t k = 0; k <= a.block_count; ++k) {
         EXPECT_EQ(a.feed_mask[k], b.feed_mask[k]) << "block " << k;
         EXPECT_EQ(a.feeds_before[k], b.feeds_before[k]) << "block " << k;
-        EXPECT_EQ(a.after_feed_before[k], b.after_feed_before[k]) << "block " << k;
         if (!list && k < a.block_count) {
             EXPECT_EQ(a.start_mask[k], b.start_mask[k]) << "block " << k;
         }
@@ -87,8 +84,9 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
         ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), 4);
         std::uint16_t starts[] = {0, 4, 9, 13};
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(r.start[i], starts[i]);
-        EXPECT_EQ(r.feeds, 2);
-        EXPECT_EQ(r.last_feed, text.data() + 15);
+        Feeds f = feeds_before(r, r.end);
+        EXPECT_EQ(f.count, 2);
+        EXPECT_EQ(f.after_last, text.data() + 16);
         EXPECT_EQ(indexer.index(text.data(), text.data() + 5, r, true), -1)
             << "'1.5 -' ends in a sign";
     }

@@ -45,14 +45,9 @@ static bool feed_before(const Reader& r, const char* p) {
 // a line feed lies between the last field taken and p.
 static void leave_region(Reader& r, const char* p, bool began) {
     Region& g = r.region;
-    if (p == g.end) {
-        r.in.lines += g.feeds;
-        if (g.last_feed) r.in.line_start = offset_of(r.in, g.last_feed + 1);
-    } else {
-        Feeds f = feeds_before(g, p);
-        r.in.lines += f.count;
-        if (f.after_last) r.in.line_start = offset_of(r.in, f.after_last);
-    }
+    Feeds f = feeds_before(g, p);
+    r.in.lines += f.count;
+    if (f.after_last) r.in.line_start = offset_of(r.in, f.after_last);
     r.line_began = began;
     r.in.cur = p;
     g.base = g.end = nullptr;
@@ -136,12 +131,11 @@ static Applied mismatch(Reader& r, Applied a, Op expected, std::size_t taken) {
     a.inside_line = a.inside_line && a.begun;
     a.outcome = Outcome::mismatch;
     a.expected = expected;
-    // The field just before, glued to the text found, while it is at hand.
+    // The field just before, where the text found is glued to it.
     std::int64_t at = offset_of(in, in.cur);
-    if (at == r.field_end && r.field_start >= in.offset &&
-        r.field_end - r.field_start <= static_cast<std::int64_t>(a.before.size())) {
-        a.before_size = static_cast<std::size_t>(r.field_end - r.field_start);
-        std::memcpy(a.before.data(), in.cur - a.before_size, a.before_size);
+    if (at == r.field_end) {
+        a.before = r.field_text;
+        a.before_size = r.field_size;
     }
     have(in, a.found.size() + 1);
     a.at = position_of(in, in.cur);
@@ -355,8 +349,10 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
         }
         if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr, false);
         if (op == Op::integer) integers[integer_index++] = integer_value(r.in.cur, s.ptr);
-        r.field_start = offset_of(r.in, r.in.cur);
         r.field_end = offset_of(r.in, s.ptr);
+        r.field_size = static_cast<std::size_t>(s.ptr - r.in.cur);
+        if (r.field_size > r.field_text.size()) r.field_size = 0;
+        std::memcpy(r.field_text.data(), r.in.cur, r.field_size);
         if (!real && op != Op::index && r.seen.integer_goes_on.line == 0 &&
             scan_real(r.in.cur, r.in.end).ptr > s.ptr)
             r.seen.integer_goes_on = position_of(r.in, r.in.cur);

@@ -43,8 +43,11 @@ struct Reader {
     double locate_below = 0.0;
     bool locate_zero = false; // and the first stored real that is zero
     Seen seen;
-    // The offsets of the last field read on its own, not by the index.
-    std::int64_t field_start = -1, field_end = -1;
+    // The last field read on its own, not by the index: where it ends, and
+    // its text where that is short (field_size 0 where not).
+    std::int64_t field_end = -1;
+    std::array<char, 16> field_text{};
+    std::size_t field_size = 0;
 };
 
 Reader file_reader(std::FILE* file, std::size_t block = std::size_t{1} << 18);
