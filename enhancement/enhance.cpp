@@ -6,6 +6,7 @@
 #include "record.hpp"
 #include "tables.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -162,8 +163,20 @@ int main(int argc, char** argv) {
         discard(out);
         return 1;
     };
+    // The index differs at row i: says so, and compares no more.
+    auto differs = [&](const Rows& P, std::size_t kp, const Rows& R, std::size_t kr) {
+        compare.store(false, std::memory_order_relaxed);
+        report(program,
+               warning_at(result.table.name, R.index_at[kr],
+                          "the index " + std::to_string(R.index[kr]) + " differs from the index " +
+                              std::to_string(P.index[kp]) + " at " +
+                              at(pure.table.name, P.index_at[kp],
+                                 "a row is probably missing from one of the two tables, "
+                                 "and from here on each enhancement divides two "
+                                 "different cases")));
+    };
     int status = 0;
-    for (long long i = 0; i < rows; ++i) {
+    for (std::int64_t i = 0; i < rows;) {
         for (Producer* t : {&pure, &result, &params}) {
             if (rows_at(*t, i, threaded)) continue;
             report(program, std::string(t->table.name) + ": reading stopped before " +
@@ -172,31 +185,32 @@ int main(int argc, char** argv) {
             return fail();
         }
         const Rows &P = *pure.current, &R = *result.current, &D = *params.current;
-        auto kp = static_cast<std::size_t>(i - P.first), kr = static_cast<std::size_t>(i - R.first),
-             kd = static_cast<std::size_t>(i - D.first);
-        say_held(pure, i);
-        say_held(result, i);
-        bool values = P.whole[kp] && R.whole[kr];
-        bool comparing = compare.load(std::memory_order_relaxed);
-        if (comparing && values && P.index[kp] != R.index[kr]) {
-            compare.store(false, std::memory_order_relaxed);
-            report(program,
-                   warning_at(result.table.name, R.index_at[kr],
-                              "the index " + std::to_string(R.index[kr]) +
-                                  " differs from the index " + std::to_string(P.index[kp]) +
-                                  " at " +
-                                  at(pure.table.name, P.index_at[kp],
-                                     "a row is probably missing from one of the two tables, and "
-                                     "from here on each enhancement divides two different "
-                                     "cases")));
+        // The rows before the next one that has something to say, or the end
+        // of a block, in one run; then that row on its own.
+        std::int64_t run = std::min({next_to_say(pure, i), next_to_say(result, i),
+                                     next_to_say(params, i), static_cast<std::int64_t>(rows)});
+        bool alone = run == i;
+        if (alone) run = i + 1;
+        for (; i < run; ++i) {
+            auto kp = static_cast<std::size_t>(i - P.first),
+                 kr = static_cast<std::size_t>(i - R.first),
+                 kd = static_cast<std::size_t>(i - D.first);
+            if (alone) {
+                say_held(pure, i);
+                say_held(result, i);
+            }
+            bool values = P.whole[kp] && R.whole[kr];
+            if (values && P.index[kp] != R.index[kr] && compare.load(std::memory_order_relaxed))
+                differs(P, kp, R, kr);
+            if (alone) {
+                say_held(params, i);
+                if (P.fails_at == i || R.fails_at == i || D.fails_at == i) return fail();
+            }
+            if (!values || !D.whole[kd]) status = 1;
+            std::size_t from = kd == 0 ? 0 : D.text_end[kd - 1];
+            write_row(out, std::string_view(D.text.data() + from, D.text_end[kd] - from),
+                      values ? R.value[kr] / P.value[kp] : missing, line_end);
         }
-        say_held(params, i);
-        if (P.fails_at == i || R.fails_at == i || D.fails_at == i) return fail();
-        if (!values || !D.whole[kd]) status = 1;
-        std::size_t from = kd == 0 ? 0 : D.text_end[kd - 1];
-        write(out, std::string_view(D.text.data() + from, D.text_end[kd] - from));
-        write_fixed(out, values ? R.value[kr] / P.value[kp] : missing);
-        write(out, line_end);
     }
     // What datos.txt said after the last record.
     if (rows > 0) {

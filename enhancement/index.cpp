@@ -235,6 +235,8 @@ template <bool Popcnt, class Classify, bool List>
     Carry carry;
     std::size_t listed = 0;
     std::int32_t feeds = 0;
+    std::size_t lines = 0;
+    bool feed_run = false; // the run of blanks open at the block's end holds a feed
     std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
@@ -251,6 +253,16 @@ template <bool Popcnt, class Classify, bool List>
             offsets<Popcnt>(starts, i, r.start.data(), listed);
         } else {
             r.start_mask[b] = starts;
+            // Adding the feeds to the blanks carries out of each run of blanks
+            // that holds one, into the byte after it.
+            std::uint64_t sum = 0;
+            bool first_carry = __builtin_add_overflow(c.blank, c.feed, &sum);
+            bool second_carry = __builtin_add_overflow(sum, std::uint64_t{feed_run}, &sum);
+            feed_run = first_carry || second_carry;
+            r.line_mask[b] = sum & starts;
+            for (std::uint64_t m = sum & starts; m != 0; m &= m - 1)
+                r.line_real[lines++] =
+                    static_cast<std::uint16_t>(fields + ones<Popcnt>(starts & ((m & -m) - 1)));
             fields += ones<Popcnt>(starts);
         }
         r.feed_mask[b] = c.feed;
@@ -264,6 +276,7 @@ template <bool Popcnt, class Classify, bool List>
     r.base = first;
     r.end = last;
     r.tokens = static_cast<std::size_t>(fields);
+    r.lines = lines;
     return fields;
 }
 

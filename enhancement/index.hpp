@@ -36,8 +36,14 @@ struct Region {
     // Per 64 bytes, from base: the line feeds, and how many come before.
     std::array<std::uint64_t, blocks> feed_mask{};
     std::array<std::int32_t, blocks> feeds_before{};
-    // Without a list: per 64 bytes, where the reals begin.
+    // Without a list: per 64 bytes, where the reals begin, and which of
+    // those follow whitespace that holds a line feed; and the numbers of
+    // those reals, from 0 at base. A real at base is not among them: what
+    // lies before base is not indexed.
     std::array<std::uint64_t, blocks> start_mask{};
+    std::array<std::uint64_t, blocks> line_mask{};
+    std::array<std::uint16_t, size / 2 + 8> line_real{};
+    std::size_t lines = 0;
     std::size_t block_count = 0;
 };
 

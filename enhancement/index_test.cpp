@@ -33,6 +33,10 @@ std::string random_text(std::mt19937_64& random) {
 void expect_same(const Region& a, const Region& b, bool list) {
     EXPECT_EQ(a.tokens, b.tokens);
     ASSERT_EQ(a.block_count, b.block_count);
+    if (!list) {
+        ASSERT_EQ(a.lines, b.lines);
+        for (std::size_t i = 0; i < a.lines; ++i) EXPECT_EQ(a.line_real[i], b.line_real[i]);
+    }
     for (std::size_t i = 0; list && i < a.tokens; ++i) {
         EXPECT_EQ(a.start[i], b.start[i]) << "real " << i;
     }
@@ -41,6 +45,7 @@ void expect_same(const Region& a, const Region& b, bool list) {
         EXPECT_EQ(a.feeds_before[k], b.feeds_before[k]) << "block " << k;
         if (!list && k < a.block_count) {
             EXPECT_EQ(a.start_mask[k], b.start_mask[k]) << "block " << k;
+            EXPECT_EQ(a.line_mask[k], b.line_mask[k]) << "block " << k;
         }
     }
 }
@@ -87,6 +92,11 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
         Feeds f = feeds_before(r, r.end);
         EXPECT_EQ(f.count, 2);
         EXPECT_EQ(f.after_last, text.data() + 16);
+        // Without a list: the reals that begin a line, after a line feed.
+        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, false), 4);
+        ASSERT_EQ(r.lines, 1u);
+        EXPECT_EQ(r.line_real[0], 2);
+        EXPECT_EQ(r.line_mask[0], std::uint64_t{1} << 9);
         EXPECT_EQ(indexer.index(text.data(), text.data() + 5, r, true), -1)
             << "'1.5 -' ends in a sign";
     }

@@ -177,6 +177,15 @@ void write_fixed(Output& out, double value) {
     out.used = static_cast<std::size_t>(end - out.buffer.data());
 }
 
+void write_row(Output& out, std::string_view before, double value, std::string_view after) {
+    static_assert(680 + fixed_room <= row_room);
+    char* p = room(out);
+    std::memcpy(p, before.data(), before.size());
+    p = format_fixed(p + before.size(), value);
+    std::memcpy(p, after.data(), after.size());
+    out.used = static_cast<std::size_t>(p + after.size() - out.buffer.data());
+}
+
 void write_integer(Output& out, long long value) {
     char* p = room(out);
     auto [end, ec] = std::to_chars(p, out.buffer.data() + out.buffer.size(), value);

@@ -29,6 +29,9 @@ bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
 // As "%lf" writes it.
 void write_fixed(Output& out, double value);
+// A row: before, value as "%lf" writes it, and after; before and after are
+// at most 680 bytes together.
+void write_row(Output& out, std::string_view before, double value, std::string_view after);
 // As "%d" writes it.
 void write_integer(Output& out, long long value);
 // Puts the file in place, or reports why it cannot and leaves the old one.

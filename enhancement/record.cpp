@@ -449,6 +449,45 @@ static void find_record_starts(Reader& r, std::int64_t width, Counted& c) {
     }
 }
 
+// Whether no record begins inside a line of the region, told from its lines
+// alone, as in a table written one record per line: each line that begins
+// in it begins a record and holds width reals, and the reals after its last
+// line start are at most width. Where it tells, notes the starts of the last
+// records.
+static bool lines_hold_records(Reader& r, std::int64_t width, Counted& c) {
+    const Region& g = r.region;
+    std::int64_t last = c.last_line;
+    if (last < 0 || last % width != 0) return false;
+    if (r.line_began && c.fields - last != width) return false;
+    last = r.line_began ? c.fields : last;
+    for (std::size_t i = 0; i < g.lines; ++i) {
+        std::int64_t k = c.fields + g.line_real[i];
+        if (k - last != width) return false;
+        last = k;
+    }
+    if (c.fields + static_cast<std::int64_t>(g.tokens) - last > width) return false;
+    c.last_line = last;
+    // The last three lines begin the last three records.
+    std::array<const char*, 3> starts{};
+    std::size_t found = 0;
+    for (std::size_t b = g.block_count; b-- > 0 && found < 3;)
+        for (std::uint64_t m = g.line_mask[b]; m != 0 && found < 3;
+             m &= ~(std::uint64_t{1} << (63 - std::countl_zero(m))))
+            starts[found++] = g.base + 64 * b + 63 - std::countl_zero(m);
+    if (found < 3 && r.line_began) starts[found++] = g.base;
+    while (found > 0) c.lines.note(r.in, offset_of(r.in, starts[--found]));
+    return true;
+}
+
+// The number of the last real of the region that begins a line, if any.
+static void note_last_line(const Reader& r, Counted& c) {
+    const Region& g = r.region;
+    if (g.lines > 0)
+        c.last_line = c.fields + g.line_real[g.lines - 1];
+    else if (r.line_began)
+        c.last_line = c.fields;
+}
+
 Counted count_reals(Reader& r, std::int64_t width) {
     static constexpr Template one = compile("%*lf");
     Counted c;
@@ -458,7 +497,10 @@ Counted count_reals(Reader& r, std::int64_t width) {
             return c;
         }
         if (!in_region(r) && check_region(r, false) >= 0) {
-            if (c.lines.looking()) find_record_starts(r, width, c);
+            if (c.lines.looking() && !lines_hold_records(r, width, c)) {
+                find_record_starts(r, width, c);
+                note_last_line(r, c);
+            }
             c.fields += static_cast<std::int64_t>(r.region.tokens);
             r.token = r.region.tokens;
             leave_at_end(r);

@@ -152,9 +152,10 @@ struct RecordLines {
 };
 
 struct Counted {
-    std::int64_t fields = 0; // reals read
-    Applied applied;         // how reading ended: Outcome::end or Outcome::mismatch
-    RecordLines lines;       // of records of width reals
+    std::int64_t fields = 0;     // reals read
+    Applied applied;             // how reading ended: Outcome::end or Outcome::mismatch
+    RecordLines lines;           // of records of width reals
+    std::int64_t last_line = -1; // the last real read by region that began a line
 };
 
 // Reads reals until the input ends or holds a text that is no real. A

@@ -285,6 +285,14 @@ void say_held(Producer& p, std::int64_t i) {
         report(p.table.program, m[p.said].text);
 }
 
+std::int64_t next_to_say(const Producer& p, std::int64_t i) {
+    const Rows& b = *p.current;
+    std::int64_t next = b.first + static_cast<std::int64_t>(b.count);
+    if (p.said < b.messages.size()) next = std::min(next, b.messages[p.said].row);
+    if (b.fails_at >= i) next = std::min(next, b.fails_at);
+    return next;
+}
+
 void start(Producer& p) {
     p.thread = std::thread([&p] {
         // However the thread ends, the main thread is woken, and fails where

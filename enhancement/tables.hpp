@@ -116,4 +116,8 @@ const Rows* rows_at(Producer& p, std::int64_t i, bool threaded);
 // Says what p said up to row i.
 void say_held(Producer& p, std::int64_t i);
 
+// The first row at or after i of p's current block that has something to
+// say or where reading failed; the end of the block if none.
+std::int64_t next_to_say(const Producer& p, std::int64_t i);
+
 } // namespace enh
