@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace enh {
 
@@ -100,14 +102,97 @@ static bool skip_to_field(Reader& r) {
 
 // Scans the field at in.cur, reading on only while the characters that can
 // still change the result are not all in the buffer: the look-ahead is
-// bounded, so a long run of number characters is read once.
+// bounded, so a long run of number characters is read once. A field that
+// could go on past a quarter of the buffer is too long to hold: ptr is null,
+// and stream_field reads it.
 static scan_result scan_field(Input& in, bool real) {
+    const std::ptrdiff_t longest = static_cast<std::ptrdiff_t>(in.buffer.size() / 4);
     for (;;) {
         scan_result s = real ? scan_real(in.cur, in.end) : scan_integer(in.cur, in.end);
         if (in.eof) return s;
         if (s.ec == scan_error::none ? in.end - s.ptr >= scan_lookahead : s.ptr < in.end) return s;
+        if (in.end - in.cur >= longest) return {nullptr, scan_error::none};
         fill(in);
     }
+}
+
+// Reads the field at in.cur, a real or, without real, an integer, that is
+// too long to hold, into r.long_field, taking it from the input as it goes.
+static void stream_field(Reader& r, bool real) {
+    constexpr std::int64_t clamp = 1'000'000'000'000;
+    Input& in = r.in;
+    LongField& f = r.long_field;
+    f = LongField{};
+    f.negative = *in.cur == '-';
+    in.cur += *in.cur == '+' || *in.cur == '-';
+    bool fraction = false;
+    // Digits and a point, as far as they go, a buffer at a time.
+    for (;;) {
+        const char* p = in.cur;
+        for (; p < in.end; ++p) {
+            if (*p == '.' && real && !fraction) {
+                fraction = f.real = true;
+                continue;
+            }
+            if (!is_digit(*p)) break;
+            if (f.count == 0 && *p == '0') {
+                f.point -= fraction;
+                continue;
+            }
+            if (f.count < f.digits.size())
+                f.digits[f.count++] = *p;
+            else
+                f.more = f.more || *p != '0';
+            f.point += !fraction;
+        }
+        in.cur = p;
+        if (p < in.end || !fill(in)) break;
+    }
+    if (!real) return;
+    // An exponent: "e", a sign and a digit at least.
+    have(in, 3);
+    const char* e = in.cur;
+    if (e == in.end || (*e | 0x20) != 'e') return;
+    bool negative = e + 1 < in.end && e[1] == '-';
+    const char* digit = e + 1 + (e + 1 < in.end && (e[1] == '+' || e[1] == '-'));
+    if (digit >= in.end || !is_digit(*digit)) return;
+    f.real = true;
+    in.cur = digit;
+    for (;;) {
+        const char* p = in.cur;
+        for (; p < in.end && is_digit(*p); ++p)
+            f.exponent = std::min(clamp, f.exponent * 10 + (*p - '0'));
+        in.cur = p;
+        if (p < in.end || !fill(in)) break;
+    }
+    if (negative) f.exponent = -f.exponent;
+}
+
+// The value of a long real: its kept digits, and a 1 after them where more
+// follow, read as a short text.
+static double long_value(const LongField& f) {
+    if (f.count == 0) return f.negative ? -0.0 : 0.0;
+    char text[800] = "0.";
+    std::memcpy(text + 2, f.digits.data(), f.count);
+    char* p = text + 2 + f.count;
+    if (f.more) *p++ = '1';
+    *p++ = 'e';
+    std::int64_t exponent = f.point + f.exponent;
+    p = std::to_chars(p, text + sizeof text, exponent).ptr;
+    double x = 0;
+    if (std::from_chars(text, p, x).ec == std::errc::result_out_of_range)
+        x = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return f.negative ? -x : x;
+}
+
+// The value of a long integer, clamped to long long.
+static long long long_integer(const LongField& f) {
+    if (f.point > 19 ||
+        (f.point == 19 && std::string_view(f.digits.data(), 19) > "9223372036854775807"))
+        return f.negative ? LLONG_MIN : LLONG_MAX;
+    long long value = 0;
+    for (std::size_t i = 0; i < f.count; ++i) value = value * 10 + (f.digits[i] - '0');
+    return f.negative ? -value : value;
 }
 
 // "UTF-16" or "UTF-32" where the first bytes of the input show it so
@@ -160,13 +245,18 @@ static void begin_record(Reader& r, Applied& a, const char* p, bool inside) {
     if (inside || r.locate_start) r.seen.start = position(r, p);
 }
 
-static double value(Reader& r, std::size_t k, const char* first, const char* last) {
-    double x = real_value(first, last);
-    if (x == 0 && r.locate_zero && r.seen.zero.line == 0) r.seen.zero = position(r, first);
+// The stored real k, x, located where the reader is asked to: locate says
+// where its text begins.
+template <class Locate> static double noted(Reader& r, std::size_t k, double x, Locate locate) {
+    if (x == 0 && r.locate_zero && r.seen.zero.line == 0) r.seen.zero = locate();
     if (x != 0 && (x < 0 ? -x : x) < r.locate_below && k < r.seen.small.size() &&
         r.seen.small[k].line == 0)
-        r.seen.small[k] = position(r, first);
+        r.seen.small[k] = locate();
     return x;
+}
+
+static double value(Reader& r, std::size_t k, const char* first, const char* last) {
+    return noted(r, k, real_value(first, last), [&] { return position(r, first); });
 }
 
 static void store(Reader& r, std::span<double> reals, std::size_t& k, const char* first,
@@ -187,16 +277,40 @@ static void store(Reader& r, std::span<Stored> reals, std::size_t& k, const char
     ++k;
 }
 
-// The index of a text that begins as an integer and goes on as a real: the
-// real's value, clamped to long long; one that is not whole is located.
-static long long index_value(Reader& r, const char* first, const char* last) {
+// A long real's value, whose text began at.
+static void store_long(Reader& r, std::span<double> reals, std::size_t& k, Position at) {
+    reals[k] = noted(r, k, long_value(r.long_field), [at] { return at; });
+    ++k;
+}
+static void store_long(Reader& r, std::span<Stored> reals, std::size_t& k, Position at) {
+    reals[k] = {nullptr, nullptr, noted(r, k, long_value(r.long_field), [at] { return at; })};
+    ++k;
+}
+
+// The index of a text that begins as an integer and goes on as a real, of
+// value x: x clamped to long long; one that is not whole is located.
+template <class Locate> static long long index_of(Reader& r, double x, Locate locate) {
     constexpr double limit = 9223372036854775808.0; // 2^63
-    double x = real_value(first, last);
-    if (x != std::trunc(x) && r.seen.index_not_whole.line == 0)
-        r.seen.index_not_whole = position(r, first);
+    if (x != std::trunc(x) && r.seen.index_not_whole.line == 0) r.seen.index_not_whole = locate();
     if (x >= limit) return LLONG_MAX;
     if (x < -limit) return LLONG_MIN;
     return static_cast<long long>(x);
+}
+
+static long long index_value(Reader& r, const char* first, const char* last) {
+    return index_of(r, real_value(first, last), [&] { return position(r, first); });
+}
+
+// Whether the text at in.cur goes on from an integer before it to make a
+// real: a point, or an exponent.
+static bool goes_on_as_real(Input& in) {
+    have(in, 3);
+    if (in.cur == in.end) return false;
+    if (*in.cur == '.') return true;
+    if ((*in.cur | 0x20) != 'e') return false;
+    const char* digit = in.cur + 1;
+    digit += digit < in.end && (*digit == '+' || *digit == '-');
+    return digit < in.end && is_digit(*digit);
 }
 
 // Where the text of real k of the region ends: the index lists only where
@@ -339,10 +453,28 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
             if (s.ptr == r.in.end) return ended();
             return mismatch(r, a, op, taken);
         }
+        std::ptrdiff_t digits = s.ptr ? s.ptr - r.in.cur : 0;
+        if (s.ptr && op == Op::index) s = scan_field(r.in, true);
+        if (!s.ptr) {
+            // Too long to hold: read in pieces.
+            Position at = position_of(r.in, r.in.cur);
+            stream_field(r, real || op == Op::index);
+            const LongField& f = r.long_field;
+            if (op == Op::real) store_long(r, reals, real_index, at);
+            if (op == Op::integer || (op == Op::index && !f.real))
+                integers[integer_index++] = long_integer(f);
+            if (op == Op::index && f.real)
+                integers[integer_index++] = index_of(r, long_value(f), [at] { return at; });
+            if (!real && op != Op::index && r.seen.integer_goes_on.line == 0 &&
+                goes_on_as_real(r.in))
+                r.seen.integer_goes_on = at;
+            r.field_end = offset_of(r.in, r.in.cur);
+            r.field_size = 0;
+            r.line_began = false;
+            ++taken;
+            continue;
+        }
         if (op == Op::index) {
-            // The real's scan may read on, and move the text.
-            std::ptrdiff_t digits = s.ptr - r.in.cur;
-            s = scan_field(r.in, true);
             const char* integer_end = r.in.cur + digits;
             integers[integer_index++] = s.ptr == integer_end ? integer_value(r.in.cur, integer_end)
                                                              : index_value(r, r.in.cur, s.ptr);

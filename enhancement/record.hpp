@@ -25,6 +25,19 @@ struct Seen {
     Position index_not_whole;        // an index written as a real that is not whole, as "1.5"
 };
 
+// A field too long to hold in the buffer, read in pieces: what its value
+// depends on. A real's correctly rounded value depends only on its first 768
+// significant digits and on whether a digit other than zero follows them.
+struct LongField {
+    bool negative = false;
+    bool real = false; // with a point or an exponent
+    std::array<char, 768> digits{};
+    std::size_t count = 0;     // significant digits kept
+    bool more = false;         // a digit other than zero follows them
+    std::int64_t point = 0;    // the value is 0.digits * 10^(point + exponent)
+    std::int64_t exponent = 0; // as written after "e", clamped
+};
+
 struct Reader {
     Input in;
     bool regions = true; // false: every field is scanned on its own
@@ -43,6 +56,7 @@ struct Reader {
     double locate_below = 0.0;
     bool locate_zero = false; // and the first stored real that is zero
     Seen seen;
+    LongField long_field; // the last field too long to hold
     // The last field read on its own, not by the index: where it ends, and
     // its text where that is short (field_size 0 where not).
     std::int64_t field_end = -1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,15 +291,70 @@ TEST(Reader, CountsLinesAcrossBlocks) {
     }
 }
 
-TEST(Reader, TakesATokenLongerThanTheBuffer) {
-    std::string text = "0.";
-    text.append(100000, '0');
-    text += "1e100010 2";
-    Reader s = memory_reader(text, 64);
-    double v[2];
-    ASSERT_EQ(apply(s, compile("%lf %lf"), v).outcome, Outcome::complete);
-    EXPECT_EQ(v[0], 1e9);
-    EXPECT_EQ(v[1], 2.0);
+// A field longer than the buffer is read in pieces, in bounded memory: its
+// value from its first 768 significant digits and whether a digit other than
+// zero follows them.
+TEST(Reader, TakesAFieldLongerThanTheBuffer) {
+    // Half the smallest subnormal, whose rounding a digit after the 768th
+    // decides.
+    const std::string half =
+        "2.470328229206232720882843964341106861825299013071623822127928412503377536351043759"
+        "32649918180817996189898282347722858865463328355177969898199387398005390939063150356"
+        "59515570226392290858392449105184435931802849936536152500319370457678249219365623669"
+        "86365848075700158576926990370631192827955855133292783433840935197801553124659726357"
+        "95746227664652728272200563740064854999770965994704540208281662262378573934507363390"
+        "07967761930577506740176324673600968951340535537458516661134223766678604162159680461"
+        "91446729184030053005753084904876539171138659164623952491262365388187963623937328042"
+        "38910186723484976682350898633885879256283027559956575244555072551893136908362547791"
+        "86948667994968324049705821028513185451396213837722826145437693412532098591327667236"
+        "328125e-324";
+    // Built with += alone: GCC 12 warns of "text" + string where it inlines them.
+    auto join = [](std::initializer_list<std::string_view> parts) {
+        std::string text;
+        for (std::string_view part : parts) text += part;
+        return text;
+    };
+    const std::string zeros(100000, '0'), nines(70000, '9');
+    const std::string long_half = join({half.substr(0, half.find('e')), zeros.substr(0, 100)});
+    struct Case {
+        std::string text, format;
+        double real;
+        long long integer;
+    };
+    const Case cases[] = {
+        {join({"0.", zeros, "1e100010 2"}), "%lf %d", 1e9, 2},
+        {join({"1", zeros, "e-100000 -7"}), "%lf %d", 1.0, -7},
+        {join({"-", zeros, "12 .5"}), "%d %lf", 0.5, -12},
+        {join({nines, " 1"}), "%d %lf", 1.0, LLONG_MAX},
+        {join({"-", nines, " 1"}), "%d %lf", 1.0, LLONG_MIN},
+        {join({long_half, "e-324 0"}), "%lf %d", 0.0, 0},
+        {join({long_half, "1e-324 0"}), "%lf %d", std::numeric_limits<double>::denorm_min(), 0},
+        {join({"1e", nines, " 0"}), "%lf %d", inf, 0},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {std::size_t{64}, std::size_t{1} << 18}) {
+            SCOPED_TRACE(testing::Message() << c.text.substr(0, 40) << "... chunk " << chunk);
+            Reader s = memory_reader(c.text, chunk);
+            double real = untouched;
+            long long integer = -999;
+            ASSERT_EQ(apply(s, compile(c.format), {&real, 1}, {&integer, 1}).outcome,
+                      Outcome::complete);
+            EXPECT_TRUE(same(real, c.real)) << real;
+            EXPECT_EQ(integer, c.integer);
+            EXPECT_LE(s.in.buffer.size(), std::max(chunk, 2 * Region::size));
+        }
+    }
+    // The same as the index of a result row, and one written as a real.
+    for (const std::string& index : {join({zeros, "42"}), join({"4", zeros, "e-100000"})}) {
+        std::string text = join({index, " 0 0 2.5 0 0\n"});
+        Reader s = memory_reader(text, 64);
+        double value = untouched;
+        long long integer = -999;
+        ASSERT_EQ(apply(s, reading_indexes(compile(row)), {&value, 1}, {&integer, 1}).outcome,
+                  Outcome::complete);
+        EXPECT_EQ(integer, index[0] == '4' ? 4 : 42);
+        EXPECT_EQ(value, 2.5);
+    }
 }
 
 // Reading by checked regions gives what reading field by field gives, and
