@@ -148,18 +148,21 @@ struct ClassifyNeon {
 };
 #endif
 
-// What a block hands to the next: its masks that a rule looks one byte back
-// into, and the carries of the digit runs still open. Before the first
-// block, blanks.
+// What a block hands to the next: its classes, which the rules look up to
+// two bytes back into, and the carries of the digit runs still open. Before
+// the first block, blanks.
 struct Carry {
     std::uint64_t blank = ~std::uint64_t{0}, digit = 0, sign = 0, point = 0, exp = 0;
-    std::uint64_t start_sign = 0, exp_sign = 0, bare_point = 0, fraction = 0, exponent = 0;
+    std::uint64_t fraction = 0, exponent = 0;
 };
 
-// Masks of the bytes just after those of m, the block before having had
-// before: one double shift.
+// Masks of the bytes one and two after those of m, the block before having
+// had before.
 [[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
     return (m << 1) | (before >> 63);
+}
+[[gnu::always_inline]] inline static std::uint64_t after2(std::uint64_t m, std::uint64_t before) {
+    return (m << 2) | (before >> 62);
 }
 
 // The bytes just after the runs of digits that begin at starts.
@@ -176,6 +179,8 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
 // blocks before, is one whole real of the grammar. Each rule below names a
 // way to leave the grammar; together they leave only
 //   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
+// A sign is a start sign after a blank, an exponent's after "e"; a point is
+// bare after no digit.
 [[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k,
                                                       std::uint64_t& starts) {
     std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
@@ -183,21 +188,19 @@ run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
     std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
     std::uint64_t after_exp = after(E, k.exp);
     std::uint64_t start = ~B & after_blank;
-    std::uint64_t start_sign = S & start, exp_sign = S & after_exp;
-    std::uint64_t after_start_sign = after(start_sign, k.start_sign);
-    std::uint64_t after_exp_sign = after(exp_sign, k.exp_sign);
-    std::uint64_t bare_point = P & ~after_digit;
+    std::uint64_t after_start_sign = after_sign & after2(B, k.blank);
+    std::uint64_t after_exp_sign = after_sign & after2(E, k.exp);
+    std::uint64_t after_bare_point = after_point & ~after2(D, k.digit);
     std::uint64_t bad = ~(B | D | S | P | E);                              // another character
     bad |= S & ~(start | after_exp);                                       // a sign inside
     bad |= after_sign & ~D & ~(P & after_start_sign);                      // a sign before no digit
     bad |= E & ~(after_digit | after_point);                               // "e" after no mantissa
     bad |= after_exp & ~(S | D);                                           // "e" before no exponent
     bad |= P & ~(start | after_start_sign | after_digit);                  // a point after "e"
-    bad |= after(bare_point, k.bare_point) & ~D;                           // a point without digits
+    bad |= after_bare_point & ~D;                                          // a point without digits
     bad |= run_ends(D, D & after_point, k.fraction) & P;                   // a second point
     bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
     k.blank = B, k.digit = D, k.sign = S, k.point = P, k.exp = E;
-    k.start_sign = start_sign, k.exp_sign = exp_sign, k.bare_point = bare_point;
     starts = start;
     return bad == 0;
 }

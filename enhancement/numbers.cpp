@@ -9,22 +9,12 @@
 
 namespace enh {
 
-// Eight bytes at a time where the machine is little-endian: a set high bit in
-// each byte of the mask that is no digit.
-static std::uint64_t non_digits(std::uint64_t v) {
-    constexpr std::uint64_t high = 0x8080808080808080, low7 = 0x7f7f7f7f7f7f7f7f;
-    std::uint64_t b = v & low7;
-    std::uint64_t at_least_0 = (b + 0x5050505050505050) & high;
-    std::uint64_t above_9 = (b + 0x4646464646464646) & high;
-    return ~(at_least_0 & ~above_9 & ~v) & high;
-}
-
 static const char* skip_digits(const char* p, const char* last) {
     if constexpr (std::endian::native == std::endian::little) {
         while (last - p >= 8) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
-            std::uint64_t stop = non_digits(v);
+            std::uint64_t stop = eight::non_digits(v);
             if (stop != 0) return p + (std::countr_zero(stop) >> 3);
             p += 8;
         }
@@ -60,14 +50,6 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
     return {q, q == p ? scan_error::invalid : scan_error::none};
 }
 
-// The value of eight digit characters, the first in the lowest byte; bytes
-// of zero count as the digit 0.
-[[gnu::always_inline]] inline static std::uint64_t eight_digits(std::uint64_t v) {
-    v = ((v & 0x0f0f0f0f0f0f0f0f) * 2561) >> 8;
-    v = ((v & 0x00ff00ff00ff00ff) * 6553601) >> 16;
-    return ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
-}
-
 // w * 10^n + the n digits at p, up to eight at a time where it can; it wraps
 // beyond 19 digits. Returns the end of the digits.
 [[gnu::always_inline]] inline static const char* take_digits(const char* p, const char* last,
@@ -78,15 +60,15 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
         while (last - p >= 8) {
             std::uint64_t v;
             std::memcpy(&v, p, 8);
-            std::uint64_t stop = non_digits(v);
+            std::uint64_t stop = eight::non_digits(v);
             if (stop == 0) {
-                w = w * 100000000 + eight_digits(v);
+                w = w * 100000000 + eight::digits(v);
                 p += 8;
                 continue;
             }
             // The digits before the first other byte, behind bytes of zero.
             int n = std::countr_zero(stop) >> 3;
-            if (n != 0) w = w * tens[n] + eight_digits(v << (64 - 8 * n));
+            if (n != 0) w = w * tens[n] + eight::digits(v << (64 - 8 * n));
             return p + n;
         }
     }

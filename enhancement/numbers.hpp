@@ -12,7 +12,9 @@
 // zero or a subnormal. Nothing here skips whitespace, allocates or throws.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace enh {
 
@@ -59,6 +61,96 @@ Decimal scan_decimal(const char* first, const char* last) noexcept;
 
 // The correctly rounded double of a scanned text that begins at first.
 double decimal_value(const Decimal& d, const char* first) noexcept;
+
+// Eight characters at a time, the first in the lowest byte, where the
+// machine is little-endian.
+namespace eight {
+
+// A set high bit in each byte that is no digit.
+constexpr std::uint64_t non_digits(std::uint64_t v) {
+    constexpr std::uint64_t high = 0x8080808080808080, low7 = 0x7f7f7f7f7f7f7f7f;
+    std::uint64_t b = v & low7;
+    std::uint64_t at_least_0 = (b + 0x5050505050505050) & high;
+    std::uint64_t above_9 = (b + 0x4646464646464646) & high;
+    return ~(at_least_0 & ~above_9 & ~v) & high;
+}
+
+// The value of eight digits; bytes of zero count as the digit 0.
+constexpr std::uint64_t digits(std::uint64_t v) {
+    v = ((v & 0x0f0f0f0f0f0f0f0f) * 2561) >> 8;
+    v = ((v & 0x00ff00ff00ff00ff) * 6553601) >> 16;
+    return ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
+}
+
+inline std::uint64_t load(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// How many digits v begins with, and their value: at most seven, else false.
+[[gnu::always_inline]] inline bool leading(std::uint64_t v, int& n, std::uint64_t& value) {
+    std::uint64_t stop = non_digits(v);
+    if (stop == 0) return false;
+    n = std::countr_zero(stop) >> 3;
+    value = n == 0 ? 0 : digits(v << (64 - 8 * n));
+    return true;
+}
+
+} // namespace eight
+
+// scan_decimal for a short real: up to seven digits before the point, up to
+// fifteen after it and 19 in all, and up to three in the exponent, where 40
+// bytes from first can be read and the machine is little-endian. False where
+// it is not so short; scan_decimal takes any.
+[[gnu::always_inline]] inline bool scan_short(const char* first, Decimal& d) noexcept {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    static constexpr std::uint64_t tens[] = {1,      10,      100,      1000,     10000,
+                                             100000, 1000000, 10000000, 100000000};
+    const char* p = first;
+    d.negative = *p == '-';
+    p += d.negative || *p == '+';
+    int whole = 0, fraction = 0;
+    std::uint64_t w = 0;
+    if (!eight::leading(eight::load(p), whole, w)) return false;
+    p += whole;
+    d.integer = *p != '.';
+    if (!d.integer) {
+        ++p;
+        std::uint64_t v = eight::load(p), part = 0;
+        if (eight::non_digits(v) == 0) {
+            w = w * 100000000 + eight::digits(v);
+            p += 8;
+            fraction = 8;
+            v = eight::load(p);
+        }
+        int more = 0;
+        if (!eight::leading(v, more, part)) return false;
+        w = w * tens[more] + part;
+        fraction += more;
+        p += more;
+        if (whole + fraction > 19) return false;
+    }
+    std::int64_t exponent = 0;
+    if ((*p | 0x20) == 'e') {
+        const char* e = p + 1;
+        bool negative = *e == '-';
+        e += negative || *e == '+';
+        const char* digits = e;
+        for (; is_digit(*e) && e - digits < 4; ++e) exponent = exponent * 10 + (*e - '0');
+        if (e - digits > 3) return false;
+        if (e != digits) {
+            exponent = negative ? -exponent : exponent;
+            d.integer = false;
+            p = e;
+        }
+    }
+    d.end = p;
+    d.digits = w;
+    d.exponent = exponent - fraction;
+    d.exact = true;
+    return true;
+}
 
 // Value of a text that scan_real took whole.
 double real_value(const char* first, const char* last) noexcept;

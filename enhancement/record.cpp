@@ -103,10 +103,11 @@ static bool skip_to_field(Reader& r) {
 // Scans the field at in.cur, reading on only while the characters that can
 // still change the result are not all in the buffer: the look-ahead is
 // bounded, so a long run of number characters is read once. A field that
-// could go on past a quarter of the buffer is too long to hold: ptr is null,
-// and stream_field reads it.
+// could go on past a quarter of the buffer, and past 64 characters, is too
+// long to hold: ptr is null, and stream_field reads it.
 static scan_result scan_field(Input& in, bool real) {
-    const std::ptrdiff_t longest = static_cast<std::ptrdiff_t>(in.buffer.size() / 4);
+    const auto longest =
+        static_cast<std::ptrdiff_t>(std::max<std::size_t>(in.buffer.size() / 4, 64));
     for (;;) {
         scan_result s = real ? scan_real(in.cur, in.end) : scan_integer(in.cur, in.end);
         if (in.eof) return s;
@@ -365,7 +366,7 @@ WholeRecord peek_record(const Reader& r, std::size_t fields) {
     const Region& g = r.region;
     if (!g.base || g.tokens - r.token < fields) return {};
     if (!feed_before(r, g.base + g.start[r.token])) return {};
-    return {&g, r.token};
+    return {&g, r.token, r.in.end};
 }
 
 std::int64_t take_record(Reader& r, std::size_t fields) {

@@ -5,6 +5,7 @@
 
 #include "index.hpp"
 #include "input.hpp"
+#include "numbers.hpp"
 #include "templates.hpp"
 
 #include <array>
@@ -131,8 +132,16 @@ struct LineFields {
 struct WholeRecord {
     const Region* region = nullptr;
     std::size_t token = 0;
+    const char* readable = nullptr; // the text may be read up to here
     const char* field(std::size_t j) const { return region->base + region->start[token + j]; }
     const char* end() const { return region->end; }
+    // The field's text scanned.
+    Decimal decimal(std::size_t j) const {
+        const char* p = field(j);
+        Decimal d;
+        if (readable - p >= 40 && scan_short(p, d)) return d;
+        return scan_decimal(p, end());
+    }
 };
 WholeRecord peek_record(const Reader& r, std::size_t fields);
 

@@ -145,10 +145,9 @@ static bool read_row_whole(Producer& p, Rows& b, std::size_t k) {
     if (t.stopped || t.records == 0) return false;
     WholeRecord w = peek_record(t.reader, indexed_row.fields);
     if (!w.region) return false;
-    Decimal index = scan_decimal(w.field(0), w.end());
+    Decimal index = w.decimal(0);
     if (!index.integer || !index.exact || index.digits >= 1'000'000'000'000'000'000) return false;
-    const char* text = w.field(3);
-    double value = decimal_value(scan_decimal(text, w.end()), text);
+    double value = decimal_value(w.decimal(3), w.field(3));
     if (value == 0) return false;
     t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
     std::int64_t start = take_record(t.reader, indexed_row.fields);
@@ -175,10 +174,10 @@ static bool read_record_whole(Producer& p, Rows& b, std::size_t k, char*& out) {
     if (!w.region) return false;
     const auto rcore = static_cast<std::size_t>(v.rcore_field - 1);
     const auto fcoat = static_cast<std::size_t>(v.fcoat_field - 1);
-    char* end = fixed_from_decimal(out, scan_decimal(w.field(rcore), w.end()));
+    char* end = fixed_from_decimal(out, w.decimal(rcore));
     if (!end) return false;
     *end++ = '\t';
-    end = fixed_from_decimal(end, scan_decimal(w.field(fcoat), w.end()));
+    end = fixed_from_decimal(end, w.decimal(fcoat));
     if (!end) return false;
     *end++ = '\t';
     std::int64_t start = take_record(t.reader, v.parameter_template.fields);
