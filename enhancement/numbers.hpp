@@ -112,21 +112,26 @@ inline std::uint64_t load(const char* p) {
     p += d.negative || *p == '+';
     int whole = 0, fraction = 0;
     std::uint64_t w = 0;
-    if (!eight::leading(eight::load(p), whole, w)) return false;
+    // A single digit, as before the point of most reals, on its own.
+    if (is_digit(p[0]) && !is_digit(p[1]))
+        w = static_cast<std::uint64_t>(p[0] - '0'), whole = 1;
+    else if (!eight::leading(eight::load(p), whole, w))
+        return false;
     p += whole;
     d.integer = *p != '.';
     if (!d.integer) {
         ++p;
-        std::uint64_t v = eight::load(p), part = 0;
-        if (eight::non_digits(v) == 0) {
+        std::uint64_t v = eight::load(p), stop = eight::non_digits(v);
+        if (stop == 0) {
             w = w * 100000000 + eight::digits(v);
             p += 8;
             fraction = 8;
             v = eight::load(p);
+            stop = eight::non_digits(v);
+            if (stop == 0) return false;
         }
-        int more = 0;
-        if (!eight::leading(v, more, part)) return false;
-        w = w * tens[more] + part;
+        int more = std::countr_zero(stop) >> 3;
+        if (more != 0) w = w * tens[more] + eight::digits(v << (64 - 8 * more));
         fraction += more;
         p += more;
         if (whole + fraction > 19) return false;

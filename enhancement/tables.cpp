@@ -172,12 +172,19 @@ static bool read_record_whole(Producer& p, Rows& b, std::size_t k, char*& out) {
     if (t.stopped || t.records == 0) return false;
     WholeRecord w = peek_record(t.reader, v.parameter_template.fields);
     if (!w.region) return false;
-    const auto rcore = static_cast<std::size_t>(v.rcore_field - 1);
-    const auto fcoat = static_cast<std::size_t>(v.fcoat_field - 1);
-    char* end = fixed_from_decimal(out, w.decimal(rcore));
+    // From the digits where they decide, else from the value; a value that
+    // may print as zero is put_parameter's to warn of.
+    auto put = [&w](char* at, std::size_t field) -> char* {
+        Decimal d = w.decimal(field);
+        if (char* end = fixed_from_decimal(at, d)) return end;
+        double x = decimal_value(d, w.field(field));
+        if (x != 0 && (x < 0 ? -x : x) < tiny) return nullptr;
+        return format_fixed(at, x);
+    };
+    char* end = put(out, static_cast<std::size_t>(v.rcore_field - 1));
     if (!end) return false;
     *end++ = '\t';
-    end = fixed_from_decimal(end, w.decimal(fcoat));
+    end = put(end, static_cast<std::size_t>(v.fcoat_field - 1));
     if (!end) return false;
     *end++ = '\t';
     std::int64_t start = take_record(t.reader, v.parameter_template.fields);
