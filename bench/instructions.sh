@@ -10,12 +10,18 @@
 # stand about 10% above the figures last measured; after a change that lowers
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
-ceiling_tally9=450
-ceiling_enhance9=5050
+ceiling_tally9=350
+ceiling_enhance9=3250
 cases=100000
 
 build=$(cd "$1" && pwd)
 check=${2:-}
+# The figures are those of the AVX2 classifier, which the programs choose
+# where the processor has it.
+if [ "$check" = --check ] && ! grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
+    echo "this processor has no AVX2: the ceilings are not checked"
+    check=
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/benchmark" --write "$work" $cases

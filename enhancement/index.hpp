@@ -1,6 +1,6 @@
 // The index of whole reals: a stretch of text is checked 64 bytes at a time
 // against the real grammar, and where every text between whitespace in it is
-// one whole real, the index lists where each begins and ends and where its
+// one whole real, the index lists where each begins and where its
 // line feeds fall. The bytes are classified with NEON on aarch64, with SSE2
 // on x86-64, or with AVX2 where the processor has it, chosen when the program
 // starts, and a byte at a time elsewhere.
