@@ -316,12 +316,12 @@ TEST(Reader, TakesAFieldLongerThanTheBuffer) {
     };
     const std::string zeros(100000, '0'), nines(70000, '9');
     const std::string long_half = join({half.substr(0, half.find('e')), zeros.substr(0, 100)});
-    struct Case {
+    struct LongCase {
         std::string text, format;
         double real;
         long long integer;
     };
-    const Case cases[] = {
+    const LongCase long_cases[] = {
         {join({"0.", zeros, "1e100010 2"}), "%lf %d", 1e9, 2},
         {join({"1", zeros, "e-100000 -7"}), "%lf %d", 1.0, -7},
         {join({"-", zeros, "12 .5"}), "%d %lf", 0.5, -12},
@@ -331,7 +331,7 @@ TEST(Reader, TakesAFieldLongerThanTheBuffer) {
         {join({long_half, "1e-324 0"}), "%lf %d", std::numeric_limits<double>::denorm_min(), 0},
         {join({"1e", nines, " 0"}), "%lf %d", inf, 0},
     };
-    for (const Case& c : cases) {
+    for (const LongCase& c : long_cases) {
         for (std::size_t chunk : {std::size_t{64}, std::size_t{1} << 18}) {
             SCOPED_TRACE(testing::Message() << c.text.substr(0, 40) << "... chunk " << chunk);
             Reader s = memory_reader(c.text, chunk);
