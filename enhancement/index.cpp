@@ -211,7 +211,7 @@ template <bool Popcnt> [[gnu::always_inline]] inline static std::int64_t ones(st
     return count_ones(x);
 }
 
-// Adds the offsets of the set bits of m, plus at, to list: eight at a time
+// Adds the offsets of the set bits of m, plus at, to list: four at a time
 // without a branch for each, writing past the last where there are fewer
 // (the lists have room for that).
 template <bool Popcnt>
@@ -226,8 +226,8 @@ template <bool Popcnt>
         m &= m - 1;
         return offset;
     };
-    for (std::size_t i = 0; i < 8; ++i) out[i] = next();
-    for (std::size_t i = 8; i < count; ++i) out[i] = next();
+    for (std::size_t i = 0; i < 4; ++i) out[i] = next();
+    for (std::size_t i = 4; i < count; ++i) out[i] = next();
     n += count;
 }
 

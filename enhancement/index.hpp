@@ -32,7 +32,7 @@ struct Region {
     const char* base = nullptr;                          // the text indexed is [base, end)
     const char* end = nullptr;
     std::size_t tokens = 0;                          // reals listed
-    std::array<std::uint16_t, size / 2 + 8> start{}; // with room to list eight past the last
+    std::array<std::uint16_t, size / 2 + 8> start{}; // with room to list four past the last
     // Per 64 bytes, from base: the line feeds, and how many come before.
     std::array<std::uint64_t, blocks> feed_mask{};
     std::array<std::int32_t, blocks> feeds_before{};
