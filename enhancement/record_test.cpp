@@ -15,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace enh;
@@ -497,6 +498,10 @@ ssize_t read_failing(void* cookie, char* buffer, std::size_t size) {
 }
 
 } // namespace
+
+// A reader points into its own buffer: a copy would read the original's text.
+static_assert(!std::is_copy_constructible_v<Input> && !std::is_copy_assignable_v<Input>);
+static_assert(!std::is_copy_constructible_v<Reader> && std::is_move_constructible_v<Reader>);
 
 // A read that fails half-way through a file is kept, and reading stops
 // there: the count is never taken for the whole file's.
