@@ -9,6 +9,7 @@
 #include "templates.hpp"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -135,6 +136,23 @@ struct WholeRecord {
     const char* readable = nullptr; // the text may be read up to here
     const char* field(std::size_t j) const { return region->base + region->start[token + j]; }
     const char* end() const { return region->end; }
+    // The value of the field where it is an integer's text, clamped;
+    // false where not.
+    bool integer(std::size_t j, long long& value) const {
+        const char* p = field(j);
+        int n = 0;
+        std::uint64_t digits = 0;
+        // Up to seven digits, eight at a time.
+        if (std::endian::native == std::endian::little && readable - p >= 8 &&
+            eight::leading(eight::load(p), n, digits) && n > 0 && is_blank(p[n])) {
+            value = static_cast<long long>(digits);
+            return true;
+        }
+        Decimal d = decimal(j);
+        if (!d.integer || !d.exact || d.digits >= 1'000'000'000'000'000'000) return false;
+        value = d.negative ? -static_cast<long long>(d.digits) : static_cast<long long>(d.digits);
+        return true;
+    }
     // The field's text scanned.
     Decimal decimal(std::size_t j) const {
         const char* p = field(j);

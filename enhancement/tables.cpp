@@ -145,8 +145,8 @@ static bool read_row_whole(Producer& p, Rows& b, std::size_t k) {
     if (t.stopped || t.records == 0) return false;
     WholeRecord w = peek_record(t.reader, indexed_row.fields);
     if (!w.region) return false;
-    Decimal index = w.decimal(0);
-    if (!index.integer || !index.exact || index.digits >= 1'000'000'000'000'000'000) return false;
+    long long index = 0;
+    if (!w.integer(0, index)) return false;
     double value = decimal_value(w.decimal(3), w.field(3));
     if (value == 0) return false;
     t.reader.locate_start = p.compare->load(std::memory_order_relaxed);
@@ -155,8 +155,7 @@ static bool read_row_whole(Producer& p, Rows& b, std::size_t k) {
     ++t.records;
     b.whole[k] = true;
     b.value[k] = value;
-    auto digits = static_cast<long long>(index.digits);
-    b.index[k] = index.negative ? -digits : digits;
+    b.index[k] = index;
     b.index_at[k] = t.reader.seen.start;
     return true;
 }
