@@ -11,7 +11,7 @@
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
 ceiling_tally9=350
-ceiling_enhance9=3250
+ceiling_enhance9=3180
 cases=100000
 
 build=$(cd "$1" && pwd)
