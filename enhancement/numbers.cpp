@@ -34,12 +34,7 @@ scan_result scan_real(const char* first, const char* last) noexcept {
         digits = digits || q != f;
     }
     if (!digits) return {q, scan_error::invalid};
-    if (q < last && (*q == 'e' || *q == 'E')) {
-        const char* e = q + 1;
-        if (e < last && (*e == '+' || *e == '-')) ++e;
-        const char* x = skip_digits(e, last);
-        if (x != e) q = x;
-    }
+    if (const char* e = exponent_digits(q, last)) q = skip_digits(e, last);
     return {q, scan_error::none};
 }
 
@@ -54,22 +49,16 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
 // beyond 19 digits. Returns the end of the digits.
 [[gnu::always_inline]] inline static const char* take_digits(const char* p, const char* last,
                                                              std::uint64_t& w) {
-    static constexpr std::uint64_t tens[] = {1,      10,      100,      1000,     10000,
-                                             100000, 1000000, 10000000, 100000000};
     if constexpr (std::endian::native == std::endian::little) {
         while (last - p >= 8) {
-            std::uint64_t v;
-            std::memcpy(&v, p, 8);
-            std::uint64_t stop = eight::non_digits(v);
-            if (stop == 0) {
-                w = w * 100000000 + eight::digits(v);
-                p += 8;
-                continue;
+            std::uint64_t v = eight::load(p), part = 0;
+            int n = 0;
+            if (eight::leading(v, n, part)) {
+                w = w * eight::tens[n] + part;
+                return p + n;
             }
-            // The digits before the first other byte, behind bytes of zero.
-            int n = std::countr_zero(stop) >> 3;
-            if (n != 0) w = w * tens[n] + eight::digits(v << (64 - 8 * n));
-            return p + n;
+            w = w * 100000000 + eight::digits(v);
+            p += 8;
         }
     }
     for (; p < last && is_digit(*p); ++p) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
@@ -124,18 +113,14 @@ Decimal scan_decimal(const char* first, const char* last) noexcept {
         digits += fraction;
     }
     const char* mantissa_end = p;
-    if (p < last && (*p | 0x20) == 'e') {
-        const char* e = p + 1;
-        bool negative = e < last && *e == '-';
-        e += e < last && (*e == '+' || *e == '-');
-        if (e < last && is_digit(*e)) {
-            d.integer = false;
-            std::int64_t exponent = 0;
-            for (; e < last && is_digit(*e); ++e)
-                exponent = std::min(clamp, exponent * 10 + (*e - '0'));
-            d.exponent = negative ? -exponent : exponent;
-            p = e;
-        }
+    if (const char* e = exponent_digits(p, last)) {
+        bool negative = e[-1] == '-';
+        d.integer = false;
+        std::int64_t exponent = 0;
+        for (; e < last && is_digit(*e); ++e)
+            exponent = std::min(clamp, exponent * 10 + (*e - '0'));
+        d.exponent = negative ? -exponent : exponent;
+        p = e;
     }
     d.end = p;
     // Up to 19 digits, leading zeros among them, w cannot have wrapped.

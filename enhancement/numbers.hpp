@@ -41,6 +41,15 @@ scan_result scan_integer(const char* first, const char* last) noexcept;
 // took: after "2" the text "e+" is only a real's exponent if a digit follows.
 inline constexpr int scan_lookahead = 3;
 
+// Where the digits of an exponent begin, where one begins at p: "e" or "E",
+// a sign or none, and a digit; null where none does.
+inline const char* exponent_digits(const char* p, const char* last) {
+    if (p == last || (*p | 0x20) != 'e') return nullptr;
+    ++p;
+    p += p < last && (*p == '+' || *p == '-');
+    return p < last && is_digit(*p) ? p : nullptr;
+}
+
 // A real's text scanned once: where it ends, and its significant digits as
 // an integer times a power of ten. Its value, its six decimals and whether it
 // is tiny all come from this.
@@ -82,6 +91,10 @@ constexpr std::uint64_t digits(std::uint64_t v) {
     return ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
 }
 
+// 10^n for n up to 8.
+inline constexpr std::uint64_t tens[] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+
 inline std::uint64_t load(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
@@ -105,8 +118,6 @@ inline std::uint64_t load(const char* p) {
 // it is not so short; scan_decimal takes any.
 [[gnu::always_inline]] inline bool scan_short(const char* first, Decimal& d) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
-    static constexpr std::uint64_t tens[] = {1,      10,      100,      1000,     10000,
-                                             100000, 1000000, 10000000, 100000000};
     const char* p = first;
     d.negative = *p == '-';
     p += d.negative || *p == '+';
@@ -121,17 +132,15 @@ inline std::uint64_t load(const char* p) {
     d.integer = *p != '.';
     if (!d.integer) {
         ++p;
-        std::uint64_t v = eight::load(p), stop = eight::non_digits(v);
-        if (stop == 0) {
-            w = w * 100000000 + eight::digits(v);
+        int more = 0;
+        std::uint64_t part = 0;
+        if (!eight::leading(eight::load(p), more, part)) {
+            w = w * 100000000 + eight::digits(eight::load(p));
             p += 8;
             fraction = 8;
-            v = eight::load(p);
-            stop = eight::non_digits(v);
-            if (stop == 0) return false;
+            if (!eight::leading(eight::load(p), more, part)) return false;
         }
-        int more = std::countr_zero(stop) >> 3;
-        if (more != 0) w = w * tens[more] + eight::digits(v << (64 - 8 * more));
+        w = w * eight::tens[more] + part;
         fraction += more;
         p += more;
         if (whole + fraction > 19) return false;

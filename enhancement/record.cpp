@@ -150,13 +150,10 @@ static void stream_field(Reader& r, bool real) {
         if (p < in.end || !fill(in)) break;
     }
     if (!real) return;
-    // An exponent: "e", a sign and a digit at least.
     have(in, 3);
-    const char* e = in.cur;
-    if (e == in.end || (*e | 0x20) != 'e') return;
-    bool negative = e + 1 < in.end && e[1] == '-';
-    const char* digit = e + 1 + (e + 1 < in.end && (e[1] == '+' || e[1] == '-'));
-    if (digit >= in.end || !is_digit(*digit)) return;
+    const char* digit = exponent_digits(in.cur, in.end);
+    if (!digit) return;
+    bool negative = digit[-1] == '-';
     f.real = true;
     in.cur = digit;
     for (;;) {
@@ -306,12 +303,7 @@ static long long index_value(Reader& r, const char* first, const char* last) {
 // real: a point, or an exponent.
 static bool goes_on_as_real(Input& in) {
     have(in, 3);
-    if (in.cur == in.end) return false;
-    if (*in.cur == '.') return true;
-    if ((*in.cur | 0x20) != 'e') return false;
-    const char* digit = in.cur + 1;
-    digit += digit < in.end && (*digit == '+' || *digit == '-');
-    return digit < in.end && is_digit(*digit);
+    return (in.cur < in.end && *in.cur == '.') || exponent_digits(in.cur, in.end);
 }
 
 // Where the text of real k of the region ends: the index lists only where
