@@ -295,7 +295,11 @@ template <class Locate> static long long index_of(Reader& r, double x, Locate lo
     return static_cast<long long>(x);
 }
 
-static long long index_value(Reader& r, const char* first, const char* last) {
+// The index of the text [first, last), a real that begins as an integer
+// ending at digits_end.
+static long long index_value(Reader& r, const char* first, const char* digits_end,
+                             const char* last) {
+    if (digits_end == last) return integer_value(first, last);
     return index_of(r, real_value(first, last), [&] { return position(r, first); });
 }
 
@@ -336,8 +340,7 @@ static bool apply_in_region(Reader& r, const Template& t, std::span<Real> reals,
         } else if (op == Op::index) {
             scan_result s = scan_integer(start, end);
             if (s.ec != scan_error::none) return false;
-            integers[integer_index++] =
-                s.ptr == end ? integer_value(start, end) : index_value(r, start, end);
+            integers[integer_index++] = index_value(r, start, s.ptr, end);
         } else if (op == Op::integer || op == Op::skip_integer) {
             scan_result s = scan_integer(start, end);
             if (s.ec != scan_error::none || s.ptr != end) return false;
@@ -418,8 +421,7 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
             }
             scan_result s = scan_integer(start, end);
             if (s.ec == scan_error::none && op == Op::index) {
-                integers[integer_index++] =
-                    s.ptr == end ? integer_value(start, end) : index_value(r, start, end);
+                integers[integer_index++] = index_value(r, start, s.ptr, end);
                 r.in.cur = end;
                 ++r.token;
                 ++taken;
@@ -467,11 +469,8 @@ static Applied apply_record(Reader& r, const Template& t, std::span<Real> reals,
             ++taken;
             continue;
         }
-        if (op == Op::index) {
-            const char* integer_end = r.in.cur + digits;
-            integers[integer_index++] = s.ptr == integer_end ? integer_value(r.in.cur, integer_end)
-                                                             : index_value(r, r.in.cur, s.ptr);
-        }
+        if (op == Op::index)
+            integers[integer_index++] = index_value(r, r.in.cur, r.in.cur + digits, s.ptr);
         if (op == Op::real) store(r, reals, real_index, r.in.cur, s.ptr, false);
         if (op == Op::integer) integers[integer_index++] = integer_value(r.in.cur, s.ptr);
         r.field_end = offset_of(r.in, s.ptr);
