@@ -112,28 +112,41 @@ static bool next(Table& in, const Template& t, std::span<Value> values,
     return false;
 }
 
-// Writes rcore or fcoat, from its text where its digits decide it, and warns
-// where one that is not zero is written as zero.
-static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t column) {
-    char* end = x.first ? fixed_from_text(out, x.first, x.last) : nullptr;
-    if (end) return end;
-    Reader& r = p.table.reader;
-    double value = x.first ? real_value(x.first, x.last) : x.value;
-    end = format_fixed(out, value);
+// Writes rcore or fcoat of the given value, and warns where one that is not
+// zero is written as zero; at() says where its text begins.
+template <class At>
+static char* put_value(Producer& p, char* out, double value, std::size_t column, At at) {
+    char* end = format_fixed(out, value);
     std::string_view written(out, static_cast<std::size_t>(end - out));
-    Position seen = r.seen.small[column];
-    r.seen.small[column] = {};
     if (p.warned_small[column] || value == 0 || (written != "0.000000" && written != "-0.000000"))
         return end;
     p.warned_small[column] = true;
-    Position at = x.first ? locate(r, x.first) : seen;
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
-    say(p.table, warning_at(parameter_file, at,
+    say(p.table, warning_at(parameter_file, at(),
                             std::string(column == 0 ? "rcore" : "fcoat") + " is " + shown +
                                 ", which the table writes as 0.000000 with its six decimals, "
                                 "like every such value; write the column in a larger unit"));
     return end;
+}
+
+// The same for a text at hand, scanned into d: from its digits where they
+// decide it.
+static char* put_scanned(Producer& p, char* out, const Decimal& d, const char* text,
+                         std::size_t column) {
+    if (char* end = fixed_from_decimal(out, d)) return end;
+    Reader& r = p.table.reader;
+    return put_value(p, out, decimal_value(d, text), column, [&] { return locate(r, text); });
+}
+
+// The same for a stored real: its text, or its value, located where the
+// reader read it.
+static char* put_parameter(Producer& p, char* out, const Stored& x, std::size_t column) {
+    Reader& r = p.table.reader;
+    Position seen = r.seen.small[column];
+    r.seen.small[column] = {};
+    if (x.first) return put_scanned(p, out, scan_decimal(x.first, x.last), x.first, column);
+    return put_value(p, out, x.value, column, [seen] { return seen; });
 }
 
 // Where it can be read by the index alone, the next result row, as next()
@@ -160,8 +173,8 @@ static bool read_row_whole(Producer& p, Rows& b, std::size_t k) {
     return true;
 }
 
-// The same for a record of datos.txt whose rcore and fcoat are written from
-// their digits: their texts go to out.
+// The same for a record of datos.txt: the texts of its rcore and fcoat go to
+// out.
 static bool read_record_whole(Producer& p, Rows& b, std::size_t k, char*& out) {
     const Variant& v = *p.variant;
     static_assert(
@@ -171,20 +184,13 @@ static bool read_record_whole(Producer& p, Rows& b, std::size_t k, char*& out) {
     if (t.stopped || t.records == 0) return false;
     WholeRecord w = peek_record(t.reader, v.parameter_template.fields);
     if (!w.region) return false;
-    // From the digits where they decide, else from the value; a value that
-    // may print as zero is put_parameter's to warn of.
-    auto put = [&w](char* at, std::size_t field) -> char* {
-        Decimal d = w.decimal(field);
-        if (char* end = fixed_from_decimal(at, d)) return end;
-        double x = decimal_value(d, w.field(field));
-        if (x != 0 && (x < 0 ? -x : x) < tiny) return nullptr;
-        return format_fixed(at, x);
+    auto put = [&](char* at, int field, std::size_t column) {
+        const auto j = static_cast<std::size_t>(field - 1);
+        return put_scanned(p, at, w.decimal(j), w.field(j), column);
     };
-    char* end = put(out, static_cast<std::size_t>(v.rcore_field - 1));
-    if (!end) return false;
+    char* end = put(out, v.rcore_field, 0);
     *end++ = '\t';
-    end = put(end, static_cast<std::size_t>(v.fcoat_field - 1));
-    if (!end) return false;
+    end = put(end, v.fcoat_field, 1);
     *end++ = '\t';
     std::int64_t start = take_record(t.reader, v.parameter_template.fields);
     if (!t.warned_lines) t.lines.note(t.reader.in, start);
