@@ -172,11 +172,6 @@ void write(Output& out, std::string_view text) {
     }
 }
 
-void write_fixed(Output& out, double value) {
-    char* end = format_fixed(room(out), value);
-    out.used = static_cast<std::size_t>(end - out.buffer.data());
-}
-
 void write_row(Output& out, std::string_view before, double value, std::string_view after) {
     static_assert(680 + fixed_room <= row_room);
     char* p = room(out);

@@ -27,8 +27,6 @@ struct Output {
 // system would not let this process write it.
 bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
-// As "%lf" writes it.
-void write_fixed(Output& out, double value);
 // A row: before, value as "%lf" writes it, and after; before and after are
 // at most 680 bytes together.
 void write_row(Output& out, std::string_view before, double value, std::string_view after);
