@@ -2,7 +2,7 @@
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "numbers.hpp"
-#include "record.hpp"
+#include "apply.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -70,14 +70,13 @@ void apply_record(benchmark::State& state, bool regions) {
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) text += list[i] + (i % 9 == 8 ? "\n" : "\t");
     const enh::Template& t = enh::variant(9).parameter_template;
-    enh::Reader s = enh::memory_reader(text);
-    s.regions = regions;
+    auto finding = regions ? enh::Finding::listed : enh::Finding::scanned;
+    enh::Cursor s = enh::memory_cursor(text, finding);
     double v[2];
     for (auto _ : state) {
         if (enh::apply(s, t, v).outcome != enh::Outcome::complete) {
             state.PauseTiming();
-            s = enh::memory_reader(text);
-            s.regions = regions;
+            s = enh::memory_cursor(text, finding);
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(v);

@@ -1,9 +1,11 @@
 // tally9, tally10: count the records of the parameter table and write the
 // count file.
+#include "cursor.hpp"
 #include "formats.hpp"
+#include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"
-#include "record.hpp"
+#include "records.hpp"
 
 #include <cstdint>
 
@@ -16,32 +18,9 @@ using namespace enh;
 static constexpr Variant v = variant(RECORD_WIDTH);
 static constexpr const char* program = v.tally_name;
 
-static constexpr std::string_view help =
-    RECORD_WIDTH == 9 ? "usage: tally9\n"
-                        "Counts the records of datos.txt in the current folder and writes\n"
-                        "the count to N.txt.\n"
-                        "\n"
-                        "A record is the next 9 numbers, wherever the line ends fall; a last\n"
-                        "record of fewer numbers counts too. A text that is not a number is\n"
-                        "reported with its line and column, the exit status is 1, and N.txt\n"
-                        "stays as it was. A warning says where the count is probably not what\n"
-                        "was meant; it leaves the exit status as it is.\n"
-                        "\n"
-                        "Workflow: tally9, then enhance9, which reads N.txt.\n"
-                      : "usage: tally10\n"
-                        "Counts the records of datos.txt in the current folder and writes\n"
-                        "the count to N.txt.\n"
-                        "\n"
-                        "A record is the next 10 numbers, wherever the line ends fall; a last\n"
-                        "record of fewer numbers counts too. A text that is not a number is\n"
-                        "reported with its line and column, the exit status is 1, and N.txt\n"
-                        "stays as it was. A warning says where the count is probably not what\n"
-                        "was meant; it leaves the exit status as it is.\n"
-                        "\n"
-                        "Workflow: tally10, then enhance10, which reads N.txt.\n";
-
-int main(int argc, char** argv) {
-    if (int status = handle_arguments(argc, argv, program, help); status >= 0) return status;
+static int run(int argc, char** argv) {
+    if (int status = handle_arguments(argc, argv, program, tally_help(v)); status >= 0)
+        return status;
 
     std::FILE* parameter = open_input(program, parameter_file);
     if (!parameter) return 1;
@@ -49,10 +28,10 @@ int main(int argc, char** argv) {
     // the reals one after another; each application completes W of them, or
     // the last fewer.
     constexpr int width = field_count(v.counting_template);
-    Reader s = file_reader(parameter);
-    Counted counted = count_reals(s, width);
-    if (s.in.error != 0) {
-        report(program, unreadable(parameter_file, s.in.error));
+    Cursor c = file_cursor(parameter, Finding::counted);
+    Counted counted = count_reals(c, v.counting_template);
+    if (c.in.error != 0) {
+        report(program, unreadable(parameter_file, c.in.error));
         return 1;
     }
     if (counted.applied.outcome == Outcome::mismatch) {
@@ -61,28 +40,12 @@ int main(int argc, char** argv) {
     }
     if (counted.lines.record >= 0)
         report(program, begins_inside(parameter_file, counted.lines, "record", width));
-    if (counted.fields == 0)
-        report(program,
-               warning(parameter_file, "the file holds no number, so the count is 0: "
-                                       "check that it is the parameter table of the study"));
+    if (counted.fields == 0) report(program, no_numbers());
     long long count = (counted.fields + width - 1) / width;
-    if (long long over = counted.fields % width; over != 0) {
-        constexpr int other = width == 9 ? 10 : 9;
-        std::string fits = counted.fields % other == 0
-                               ? "they fill " + std::to_string(counted.fields / other) +
-                                     " records of " + std::to_string(other) + ", so tally" +
-                                     std::to_string(other) + " and enhance" +
-                                     std::to_string(other) + " may be meant"
-                               : "a number is probably missing or extra";
-        report(program,
-               warning(parameter_file,
-                       std::to_string(counted.fields) + " numbers do not fill records of " +
-                           std::to_string(width) + ": the last of the " + std::to_string(count) +
-                           " records counted has only " + std::to_string(over) + "; " + fits));
-    }
+    if (counted.fields % width != 0)
+        report(program, numbers_left_over(counted.fields, width, count));
     if (count > INT32_MAX) {
-        report(program,
-               std::string(parameter_file) + ": more records than a signed 32-bit count holds");
+        report(program, too_many_records());
         return 1;
     }
 
@@ -92,3 +55,5 @@ int main(int argc, char** argv) {
     write(out, line_end);
     return commit(out, program) ? 0 : 1;
 }
+
+int main(int argc, char** argv) { return guarded(program, run, argc, argv); }

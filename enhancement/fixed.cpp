@@ -97,8 +97,4 @@ char* fixed_from_decimal(char* out, const Decimal& d) {
     return write_millionths(out, millionths);
 }
 
-char* fixed_from_text(char* out, const char* first, const char* last) {
-    return fixed_from_decimal(out, scan_decimal(first, last));
-}
-
 } // namespace enh

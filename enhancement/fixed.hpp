@@ -26,7 +26,4 @@ char* format_fixed(char* first, double value);
 // "1.000000".
 char* fixed_from_decimal(char* out, const Decimal& d);
 
-// The same for a text that scan_real took whole.
-char* fixed_from_text(char* out, const char* first, const char* last);
-
 } // namespace enh

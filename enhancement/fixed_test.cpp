@@ -72,7 +72,7 @@ TEST(FormatFixed, WritesWhatPrintfWrites) {
 TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
     auto from_text = [](const std::string& t) {
         char text[64];
-        char* end = enh::fixed_from_text(text, t.data(), t.data() + t.size());
+        char* end = enh::fixed_from_decimal(text, enh::scan_decimal(t.data(), t.data() + t.size()));
         return end ? std::string(text, end) : "undecided";
     };
     auto printf_text = [](const std::string& t) {
@@ -80,7 +80,8 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
     };
     auto decides = [](const std::string& t) {
         char text[64];
-        return enh::fixed_from_text(text, t.data(), t.data() + t.size()) != nullptr;
+        return enh::fixed_from_decimal(text, enh::scan_decimal(t.data(), t.data() + t.size())) !=
+               nullptr;
     };
     for (std::string t : {"0",
                           "-0",

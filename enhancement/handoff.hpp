@@ -1,12 +1,15 @@
 // Blocks handed over from one thread to another, in order, through a ring of
 // a few blocks that both reuse: the producer waits while all are full, the
-// consumer while all are empty and the producer has not finished.
+// consumer while all are empty and the producer has not finished. Why the
+// producer finished early, if it did, passes over the same way.
 #pragma once
 
 #include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace enh {
 
@@ -24,11 +27,18 @@ template <class Block, std::size_t Size = 4> class Handoff {
         ++full_;
         changed_.notify_all();
     }
-    // The producer publishes no more, however it ended.
-    void finish() {
+    // The producer publishes no more, however it ended; failure says why it
+    // ended early, if it did.
+    void finish(std::string failure = {}) {
         std::lock_guard lock(mutex_);
         finished_ = true;
+        failure_ = std::move(failure);
         changed_.notify_all();
+    }
+    // Why the producer ended early, once take has returned null.
+    std::string failure() {
+        std::lock_guard lock(mutex_);
+        return failure_;
     }
     // The consumer's next block, as the producer published it; null once the
     // producer has finished and every block it published has been taken.
@@ -59,6 +69,7 @@ template <class Block, std::size_t Size = 4> class Handoff {
     std::size_t full_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
+    std::string failure_;
 };
 
 } // namespace enh

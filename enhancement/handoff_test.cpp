@@ -38,3 +38,18 @@ TEST(Handoff, TheProducerLearnsThatTheConsumerHasStopped) {
     EXPECT_EQ(ring.claim(), nullptr);
     consumer.join();
 }
+
+// Why the producer ended early passes to the consumer with the end.
+TEST(Handoff, TheConsumerLearnsWhyTheProducerEnded) {
+    Handoff<int, 2> ring;
+    std::thread producer([&ring] {
+        *ring.claim() = 1;
+        ring.publish();
+        ring.finish("out of memory");
+    });
+    ASSERT_NE(ring.take(), nullptr);
+    ring.release();
+    EXPECT_EQ(ring.take(), nullptr);
+    EXPECT_EQ(ring.failure(), "out of memory");
+    producer.join();
+}

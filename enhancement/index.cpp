@@ -339,13 +339,16 @@ static std::span<const Indexer> usable_indexers() {
     return all;
 }
 
-static const std::span<const Indexer> usable = usable_indexers();
-
-std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
-    return usable.front().index(first, last, r, list);
+// Looked for on the first call: a static initialiser of another file may
+// call before this file's statics are set.
+std::span<const Indexer> indexers() {
+    static const std::span<const Indexer> usable = usable_indexers();
+    return usable;
 }
 
-std::span<const Indexer> indexers() { return usable; }
+std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
+    return indexers().front().index(first, last, r, list);
+}
 
 Feeds feeds_before(const Region& r, const char* p) {
     std::size_t at = static_cast<std::size_t>(p - r.base), b = at / 64;

@@ -101,3 +101,16 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
             << "'1.5 -' ends in a sign";
     }
 }
+
+namespace {
+
+// The index as another file's static initialiser finds it, before this
+// file's own statics are set, whatever order the linker gives them.
+const std::size_t indexers_at_start = indexers().size();
+
+} // namespace
+
+TEST(Index, IsReadyForStaticInitialisers) {
+    EXPECT_GT(indexers_at_start, 0u);
+    EXPECT_EQ(indexers_at_start, indexers().size());
+}

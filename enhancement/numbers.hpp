@@ -9,10 +9,18 @@
 // integer is "1", and ".0" is left for the next field; "2e+x" read as a real
 // is "2". A real has the correctly rounded double of its decimal text, and a
 // text beyond the range of double reads as rounding gives it: an infinity, a
-// zero or a subnormal. Nothing here skips whitespace, allocates or throws.
+// zero or a subnormal. An integer beyond the range of long long is clamped to
+// it. Nothing here skips whitespace, allocates or throws.
+//
+// The grammar of a real is written once, in scan_real_as below; scan_real,
+// scan_decimal and scan_short are its instances. A field too long to hold in
+// a buffer is read in pieces elsewhere, through the same pieces: sign_of,
+// exponent_digits, Significant and add_exponent_digit.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -20,6 +28,7 @@ namespace enh {
 
 constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+constexpr bool is_sign(char c) { return c == '+' || c == '-'; }
 
 enum class scan_error : std::uint8_t {
     none,    // a field was taken; ptr is just past it
@@ -41,14 +50,52 @@ scan_result scan_integer(const char* first, const char* last) noexcept;
 // took: after "2" the text "e+" is only a real's exponent if a digit follows.
 inline constexpr int scan_lookahead = 3;
 
+// The optional sign at p, which is before last: whether it is a minus, and
+// where the text after it begins.
+inline const char* sign_of(const char* p, const char* last, bool& negative) {
+    negative = p < last && *p == '-';
+    return p + (p < last && is_sign(*p));
+}
+
 // Where the digits of an exponent begin, where one begins at p: "e" or "E",
 // a sign or none, and a digit; null where none does.
 inline const char* exponent_digits(const char* p, const char* last) {
     if (p == last || (*p | 0x20) != 'e') return nullptr;
     ++p;
-    p += p < last && (*p == '+' || *p == '-');
+    p += p < last && is_sign(*p);
     return p < last && is_digit(*p) ? p : nullptr;
 }
+
+// An exponent as written, one digit more: clamped far beyond any that can
+// change a double, so that no text overflows it.
+inline std::int64_t add_exponent_digit(std::int64_t exponent, char digit) {
+    constexpr std::int64_t clamp = 1'000'000'000'000;
+    exponent = exponent * 10 + (digit - '0');
+    return exponent < clamp ? exponent : clamp;
+}
+
+// The first N significant digits of a mantissa, given a character at a time:
+// a real's correctly rounded value depends only on its first 768 of them and
+// on whether a digit other than zero follows.
+template <std::size_t N> struct Significant {
+    std::array<char, N> digits{};
+    std::size_t count = 0;  // kept
+    bool more = false;      // a digit other than zero follows them
+    std::int64_t point = 0; // the mantissa is 0.digits * 10^point
+
+    // A digit of the mantissa; fraction: it follows the point.
+    void add(char c, bool fraction) {
+        if (count == 0 && c == '0') {
+            point -= fraction;
+            return;
+        }
+        if (count < N)
+            digits[count++] = c;
+        else
+            more = more || c != '0';
+        point += !fraction;
+    }
+};
 
 // A real's text scanned once: where it ends, and its significant digits as
 // an integer times a power of ten. Its value, its six decimals and whether it
@@ -70,6 +117,25 @@ Decimal scan_decimal(const char* first, const char* last) noexcept;
 
 // The correctly rounded double of a scanned text that begins at first.
 double decimal_value(const Decimal& d, const char* first) noexcept;
+
+// The correctly rounded double of the decimal text [first, last), which has
+// no sign; leading: the power of ten of its first significant digit, which
+// decides between an infinity and a zero where it is out of range.
+double text_value(const char* first, const char* last, std::int64_t leading) noexcept;
+
+// Value of a text that scan_real took whole.
+double real_value(const char* first, const char* last) noexcept;
+
+// The integer of n decimal digits, the first of them not zero, clamped to
+// the range of long long.
+long long integer_of_digits(bool negative, const char* digits, std::size_t n) noexcept;
+
+// Value of a text that scan_integer took whole, clamped to the range of
+// long long.
+long long integer_value(const char* first, const char* last) noexcept;
+
+// The index of a real's value x: its whole part, clamped to long long.
+long long whole_part(double x) noexcept;
 
 // Eight characters at a time, the first in the lowest byte, where the
 // machine is little-endian.
@@ -112,65 +178,122 @@ inline std::uint64_t load(const char* p) {
 
 } // namespace eight
 
-// scan_decimal for a short real: up to seven digits before the point, up to
-// fifteen after it and 19 in all, and up to three in the exponent, where 40
-// bytes from first can be read and the machine is little-endian. False where
-// it is not so short; scan_decimal takes any.
-[[gnu::always_inline]] inline bool scan_short(const char* first, Decimal& d) noexcept {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    const char* p = first;
-    d.negative = *p == '-';
-    p += d.negative || *p == '+';
-    int whole = 0, fraction = 0;
+// How a real's text is scanned: for where it ends alone; for its digits,
+// checking every byte against last; or for its digits from a fixed layout,
+// reading up to short_reach bytes from first unchecked, which gives up
+// (returns false) where the text is not short: more than seven digits before
+// the point, fifteen after it or 19 in all, or an exponent that runs to the
+// end of that reach.
+enum class Scan : std::uint8_t { end, digits, short_digits };
+inline constexpr std::ptrdiff_t short_reach = 40;
+
+// w * 10^n + the n digits at p, eight at a time where the machine allows,
+// and where they end; beyond 19 digits w wraps, and the caller knows it.
+// Unchecked, it reads at most words eight-byte words and gives up (null)
+// where the digits go on past seven of the last.
+template <Scan How, int Words = 0>
+[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* last,
+                                                      std::uint64_t& w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int word = 0; How == Scan::short_digits ? word < Words : last - p >= 8; ++word) {
+            std::uint64_t v = eight::load(p), part = 0;
+            int n = 0;
+            if (eight::leading(v, n, part)) {
+                if constexpr (How != Scan::end) w = w * eight::tens[n] + part;
+                return p + n;
+            }
+            if constexpr (How != Scan::end) w = w * 100000000 + eight::digits(v);
+            p += 8;
+        }
+        if constexpr (How == Scan::short_digits) return nullptr;
+    }
+    for (; p < last && is_digit(*p); ++p)
+        if constexpr (How != Scan::end) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
+// The grammar of a real, once. Scans the real at first in [first, last): with
+// Scan::end, where it ends or fails (d.end; false where no real begins there);
+// with Scan::digits, where a real begins at first, its digits too; with
+// Scan::short_digits, the same from the fixed layout above, or false.
+template <Scan How>
+[[gnu::always_inline]] inline bool scan_real_as(const char* first, const char* last, Decimal& d) {
+    if constexpr (How == Scan::short_digits) {
+        if constexpr (std::endian::native != std::endian::little) return false;
+        last = first + short_reach;
+    }
+    const char* p = sign_of(first, last, d.negative);
+    const char* mantissa = p;
     std::uint64_t w = 0;
     // A single digit, as before the point of most reals, on its own.
-    if (is_digit(p[0]) && !is_digit(p[1]))
-        w = static_cast<std::uint64_t>(p[0] - '0'), whole = 1;
-    else if (!eight::leading(eight::load(p), whole, w))
+    if (How == Scan::short_digits && is_digit(p[0]) && !is_digit(p[1]))
+        w = static_cast<std::uint64_t>(p[0] - '0'), ++p;
+    else if (!(p = take_digits<How, 1>(p, last, w)))
         return false;
-    p += whole;
-    d.integer = *p != '.';
+    std::ptrdiff_t whole = p - mantissa, fraction = 0;
+    d.integer = p == last || *p != '.';
     if (!d.integer) {
-        ++p;
-        int more = 0;
-        std::uint64_t part = 0;
-        if (!eight::leading(eight::load(p), more, part)) {
-            w = w * 100000000 + eight::digits(eight::load(p));
-            p += 8;
-            fraction = 8;
-            if (!eight::leading(eight::load(p), more, part)) return false;
+        const char* f = ++p;
+        if (!(p = take_digits<How, 2>(p, last, w))) return false;
+        fraction = p - f;
+        if (whole + fraction == 0) {
+            d.end = p;
+            return false; // a point alone
         }
-        w = w * eight::tens[more] + part;
-        fraction += more;
-        p += more;
-        if (whole + fraction > 19) return false;
+    } else if (whole == 0) {
+        d.end = p;
+        return false;
     }
-    std::int64_t exponent = 0;
-    if ((*p | 0x20) == 'e') {
-        const char* e = p + 1;
-        bool negative = *e == '-';
-        e += negative || *e == '+';
-        const char* digits = e;
-        for (; is_digit(*e) && e - digits < 4; ++e) exponent = exponent * 10 + (*e - '0');
-        if (e - digits > 3) return false;
-        if (e != digits) {
-            exponent = negative ? -exponent : exponent;
-            d.integer = false;
-            p = e;
+    if (How == Scan::short_digits && whole + fraction > 19) return false;
+    const char* mantissa_end = p;
+    d.exponent = 0;
+    if (const char* e = exponent_digits(p, last)) {
+        d.integer = false;
+        std::int64_t exponent = 0;
+        if constexpr (How == Scan::short_digits) {
+            // Up to three digits, which need no clamp.
+            exponent = e[0] - '0';
+            if (is_digit(e[1])) {
+                exponent = exponent * 10 + (e[1] - '0');
+                if (is_digit(e[2])) {
+                    if (is_digit(e[3])) return false;
+                    exponent = exponent * 10 + (e[2] - '0');
+                    ++e;
+                }
+                ++e;
+            }
+            ++e;
+        } else {
+            for (; e < last && is_digit(*e); ++e)
+                if constexpr (How != Scan::end) exponent = add_exponent_digit(exponent, *e);
         }
+        // The exponent's sign, if any, follows its "e".
+        d.exponent = mantissa_end[1] == '-' ? -exponent : exponent;
+        p = e;
     }
     d.end = p;
-    d.digits = w;
-    d.exponent = exponent - fraction;
-    d.exact = true;
+    if constexpr (How == Scan::end) return true;
+    // Up to 19 digits, leading zeros among them, w cannot have wrapped.
+    d.exact = whole + fraction <= 19;
+    if (d.exact) {
+        d.digits = w;
+        d.exponent -= fraction;
+        return true;
+    }
+    Significant<19> s;
+    for (const char* q = mantissa; q < mantissa_end; ++q)
+        if (*q != '.') s.add(*q, q > mantissa + whole);
+    d.digits = 0;
+    for (std::size_t i = 0; i < s.count; ++i)
+        d.digits = d.digits * 10 + static_cast<std::uint64_t>(s.digits[i] - '0');
+    d.exponent += s.point - static_cast<std::int64_t>(s.count);
     return true;
 }
 
-// Value of a text that scan_real took whole.
-double real_value(const char* first, const char* last) noexcept;
-
-// Value of a text that scan_integer took whole, clamped to the range of
-// long long.
-long long integer_value(const char* first, const char* last) noexcept;
+// scan_decimal for a short real, where short_reach bytes from first can be
+// read; false where it is not so short.
+[[gnu::always_inline]] inline bool scan_short(const char* first, Decimal& d) noexcept {
+    return scan_real_as<Scan::short_digits>(first, nullptr, d);
+}
 
 } // namespace enh

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 
 using namespace enh;
 
@@ -19,7 +21,7 @@ bool same(double a, double b) {
 } // namespace
 
 // Every real is the double that the C library's strtod gives for its text.
-TEST(Reader, RealsAreCorrectlyRounded) {
+TEST(Numbers, RealsAreCorrectlyRounded) {
     std::mt19937_64 random(12345);
     auto digits = [&](std::size_t n) {
         std::string d;
@@ -43,4 +45,62 @@ TEST(Reader, RealsAreCorrectlyRounded) {
         v = real_value(text.data(), r.ptr);
         EXPECT_TRUE(same(v, std::strtod(text.c_str(), nullptr))) << text;
     }
+}
+
+// Where the short scan takes a text, it takes what the general one takes.
+TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
+    std::mt19937_64 random(2027);
+    auto digits = [&](std::size_t n) {
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+        return d;
+    };
+    int short_ones = 0;
+    for (int i = 0; i < 100000; ++i) {
+        // Built with += alone: GCC 12 warns of "text" + string where it
+        // inlines them.
+        std::string text = random() % 3 == 0 ? "-" : random() % 5 == 0 ? "+" : "";
+        std::size_t whole = random() % 10, fraction = random() % 18;
+        text += digits(whole);
+        if (whole == 0 || random() % 4 != 0) {
+            text += '.';
+            text += digits(fraction + (whole == 0));
+        }
+        if (random() % 3 == 0) {
+            text += random() % 2 ? "e" : "E";
+            text += random() % 2 ? "-" : "";
+            text += digits(1 + random() % 4);
+        }
+        std::string padded = text;
+        padded += random() % 2 ? " " : "\n1.5e";
+        padded += std::string(48, ' ');
+        const char* first = padded.data();
+        Decimal quick, general = scan_decimal(first, first + padded.size());
+        ASSERT_EQ(general.end, first + text.size()) << text;
+        if (!scan_short(first, quick)) continue;
+        ++short_ones;
+        EXPECT_EQ(quick.end, general.end) << text;
+        EXPECT_EQ(quick.digits, general.digits) << text;
+        EXPECT_EQ(quick.exponent, general.exponent) << text;
+        EXPECT_EQ(quick.exact, general.exact) << text;
+        EXPECT_EQ(quick.negative, general.negative) << text;
+        EXPECT_EQ(quick.integer, general.integer) << text;
+    }
+    EXPECT_GT(short_ones, 30000);
+}
+
+// An integer beyond long long is clamped to it, with or without leading
+// zeros.
+TEST(Numbers, IntegersAreClampedToLongLong) {
+    const std::pair<std::string, long long> cases[] = {
+        {"9223372036854775807", LLONG_MAX},
+        {"9223372036854775808", LLONG_MAX},
+        {"-9223372036854775808", LLONG_MIN},
+        {"-9223372036854775809", LLONG_MIN},
+        {"+000000000000000000000000042", 42},
+        {"-0", 0},
+        {"123456789012345678901234567890", LLONG_MAX},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(integer_value(text.data(), text.data() + text.size()), value) << text;
 }

@@ -1,7 +1,7 @@
 #include "output.hpp"
 
 #include "fixed.hpp"
-#include "program.hpp"
+#include "messages.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -27,14 +27,6 @@ static constexpr std::size_t output_block = std::size_t{1} << 16;
 // Room for a row of three fixed-point doubles, the longest of which has 309
 // integer digits.
 static constexpr std::size_t row_room = 1024;
-
-static std::string quoted(std::string_view name, std::string_view why) {
-    std::string text = "'";
-    text += name;
-    text += "': ";
-    text += why;
-    return text;
-}
 
 // The temporary file of the output being written, removed if a signal ends
 // the program first.
@@ -107,7 +99,7 @@ static int writable(const fs::path& path) {
 bool create_output(Output& out, const char* program, const char* name) {
     out.name = name;
     auto fail = [&](const std::string& why) {
-        report(program, "cannot write " + quoted(name, why));
+        report(program, cannot_write(name, why));
         return false;
     };
     // The file that opening the name for writing would write: through
@@ -209,6 +201,8 @@ void discard(Output& out) {
     remove_temp(out);
 }
 
+Output::~Output() { discard(*this); }
+
 // The new file gets the old one's owner and group where this process may set
 // them (as root), or its group alone where it may set that, as sed -i does;
 // otherwise it is this process's.
@@ -229,14 +223,14 @@ bool commit(Output& out, const char* program) {
     close(out);
     std::error_code ec;
     if (out.error != 0) {
-        report(program, "cannot write " + quoted(out.name, error_text(out.error)));
+        report(program, cannot_write(out.name, error_text(out.error)));
     } else {
         fs::file_status old = fs::status(out.target, ec);
         if (fs::exists(old)) fs::permissions(out.temp, old.permissions(), ec);
         fs::rename(out.temp, out.target, ec);
         armed = 0;
         if (!ec) return true;
-        report(program, "cannot replace " + quoted(out.name, ec.message()));
+        report(program, cannot_replace(out.name, ec.message()));
     }
     remove_temp(out);
     return false;

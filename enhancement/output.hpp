@@ -14,6 +14,13 @@ namespace enh {
 // link stays. A signal that ends the program (SIGINT, SIGTERM, SIGHUP) while
 // an output is open removes its temporary file.
 struct Output {
+    Output() = default;
+    // Where the program ends before the output is put in place, as when
+    // something is thrown, what was written is removed.
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
     std::string name;
     std::filesystem::path target; // the file written: name, or what its links name
     std::string temp;

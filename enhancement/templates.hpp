@@ -11,6 +11,8 @@
 // feed (at least one character) and discards it.
 #pragma once
 
+#include "numbers.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +30,39 @@ enum class Op : std::uint8_t {
     index,        // "%d" whose text may go on as a real's, as "1.0" does: taken whole
 };
 
+// A field of a template other than a discarded real: stored, or an integer
+// whose text is looked at.
+struct Take {
+    Op op = Op::blank;
+    std::uint8_t field = 0; // from 0
+};
+
 struct Template {
     std::array<Op, 40> ops{};
     std::size_t size = 0;
     std::size_t reals = 0;    // fields stored by "%lf"
-    std::size_t integers = 0; // fields stored by "%d"
+    std::size_t integers = 0; // fields stored by "%d" or as an index
     std::size_t fields = 0;
     bool line = false; // has "%[^\n]"
+    std::array<Take, 40> takes{};
+    std::size_t take_count = 0;
 };
+
+// Works out what the ops of t imply.
+constexpr Template finished(Template t) {
+    t.reals = t.integers = t.fields = t.take_count = 0;
+    t.line = false;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        Op op = t.ops[i];
+        if (op == Op::blank) continue;
+        t.reals += op == Op::real;
+        t.integers += op == Op::integer || op == Op::index;
+        t.line = t.line || op == Op::line;
+        if (op != Op::skip_real) t.takes[t.take_count++] = {op, static_cast<std::uint8_t>(t.fields)};
+        ++t.fields;
+    }
+    return t;
+}
 
 // Compiles a template written in the grammar above. Used in constant
 // expressions, where a template outside the grammar fails to compile.
@@ -44,21 +71,18 @@ constexpr Template compile(std::string_view text) {
     auto push = [&t](Op op) {
         if (t.size == t.ops.size()) throw "template too long";
         t.ops[t.size++] = op;
-        t.fields += op != Op::blank;
-        t.line = t.line || op == Op::line;
     };
     for (std::size_t i = 0; i < text.size();) {
         std::string_view rest = text.substr(i);
-        char c = text[i];
-        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+        if (is_blank(text[i])) {
             if (t.size == 0 || t.ops[t.size - 1] != Op::blank) push(Op::blank);
             ++i;
         } else if (rest.starts_with("%lf")) {
-            push(Op::real), ++t.reals, i += 3;
+            push(Op::real), i += 3;
         } else if (rest.starts_with("%*lf")) {
             push(Op::skip_real), i += 4;
         } else if (rest.starts_with("%d")) {
-            push(Op::integer), ++t.integers, i += 2;
+            push(Op::integer), i += 2;
         } else if (rest.starts_with("%*d")) {
             push(Op::skip_integer), i += 3;
         } else if (rest.starts_with("%[^\n]")) {
@@ -67,7 +91,7 @@ constexpr Template compile(std::string_view text) {
             throw "template outside the grammar";
         }
     }
-    return t;
+    return finished(t);
 }
 
 // Field number (from 1) of the k-th stored real (from 0), or 0 if none.
@@ -83,16 +107,26 @@ constexpr int field_of_stored_real(const Template& t, std::size_t k) {
 
 constexpr int field_count(const Template& t) { return static_cast<int>(t.fields); }
 
+// The rest of t from its field n (from 0) on: what applying t goes on to do
+// once it has taken n fields.
+constexpr Template from_field(const Template& t, std::size_t n) {
+    Template rest;
+    std::size_t field = 0;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        if (field >= n) rest.ops[rest.size++] = t.ops[i];
+        field += t.ops[i] != Op::blank;
+    }
+    return finished(rest);
+}
+
 // t with every integer field read as an index and stored. An index is an
 // integer that takes the rest of a real's text too, where it goes on as one
 // ("1.0", "1.", "1e+00"): a table's index column written as reals, as numpy
 // writes it by default, is then one field, not an integer and a second field.
 constexpr Template reading_indexes(Template t) {
-    for (std::size_t i = 0; i < t.size; ++i) {
-        if (t.ops[i] == Op::skip_integer) ++t.integers;
+    for (std::size_t i = 0; i < t.size; ++i)
         if (t.ops[i] == Op::skip_integer || t.ops[i] == Op::integer) t.ops[i] = Op::index;
-    }
-    return t;
+    return finished(t);
 }
 
 } // namespace enh

@@ -6,10 +6,12 @@
 //   every integer the value that strtoll gives it, clamped;
 // - a real written from its own digits reads as printf writes its double;
 // - where records begin, and what is located, does not depend on the blocks.
+#include "apply.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
+#include "messages.hpp"
 #include "numbers.hpp"
-#include "record.hpp"
+#include "records.hpp"
 
 #include <bit>
 #include <cerrno>
@@ -39,22 +41,23 @@ struct Step {
     Applied applied;
     std::vector<double> reals;
     long long integer;
-    Seen seen;
+    Notes seen;
 };
 
 std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk,
                            bool regions) {
     std::vector<Step> steps;
-    Reader s = memory_reader(text, chunk);
-    s.regions = regions;
-    s.locate_start = true;
-    s.locate_below = 1e-6;
+    Cursor s = memory_cursor(text, regions ? Finding::listed : Finding::scanned, chunk);
     // Each application but the last takes at least one byte.
     for (std::size_t i = 0; i <= text.size() + 1; ++i) {
         Step step{{}, std::vector<double>(t.reals, -1.0), -1, {}};
-        step.applied = apply(s, t, step.reals, {&step.integer, 1});
-        step.seen = s.seen;
-        s.seen = {};
+        Values values;
+        values.reals = step.reals;
+        values.integers = {&step.integer, 1};
+        values.locate_start = true;
+        values.locate_below = 1e-6;
+        step.applied = apply(s, t, values);
+        step.seen = values.notes;
         steps.push_back(step);
         Outcome o = step.applied.outcome;
         if (o == Outcome::end || o == Outcome::mismatch || o == Outcome::cut_short) return steps;
@@ -66,13 +69,14 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
     if (a.size() != b.size()) std::abort();
     for (std::size_t i = 0; i < a.size(); ++i) {
         const Applied &x = a[i].applied, &y = b[i].applied;
-        if (x.outcome != y.outcome || x.at.line != y.at.line || x.at.column != y.at.column ||
-            x.found_size != y.found_size || x.found_more != y.found_more ||
-            std::memcmp(x.found.data(), y.found.data(), x.found_size) != 0 ||
+        const Mismatch &m = x.mismatch, &n = y.mismatch;
+        if (x.outcome != y.outcome || m.at.line != n.at.line || m.at.column != n.at.column ||
+            m.found_size != n.found_size || m.found_more != n.found_more ||
+            std::memcmp(m.found.data(), n.found.data(), m.found_size) != 0 ||
             a[i].integer != b[i].integer || x.inside_line != y.inside_line ||
             describe(x) != describe(y))
             std::abort();
-        const Seen &p = a[i].seen, &q = b[i].seen;
+        const Notes &p = a[i].seen, &q = b[i].seen;
         auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };
         if (x.begun != y.begun || (x.begun && !same(p.start, q.start)) ||
             !same(p.integer_goes_on, q.integer_goes_on) ||
@@ -86,8 +90,9 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
     }
 }
 
-void check_position(std::string_view text, const Applied& a) {
-    if (a.outcome != Outcome::mismatch) return;
+void check_position(std::string_view text, const Applied& applied) {
+    if (applied.outcome != Outcome::mismatch) return;
+    const Mismatch& a = applied.mismatch;
     std::size_t offset = 0;
     for (std::int64_t line = 1; line < a.at.line; ++line) {
         std::size_t feed = text.find('\n', offset);
@@ -97,7 +102,7 @@ void check_position(std::string_view text, const Applied& a) {
     if (a.at.column < 1) std::abort();
     offset += static_cast<std::size_t>(a.at.column - 1);
     if (offset >= text.size()) std::abort();
-    if (a.expected == Op::line ? text[offset] != '\n' : is_blank(text[offset])) std::abort();
+    if (applied.expected == Op::line ? text[offset] != '\n' : is_blank(text[offset])) std::abort();
     if (text[offset] != a.found[0] ||
         text.substr(offset, a.found_size) != std::string_view(a.found.data(), a.found_size))
         std::abort();
@@ -119,7 +124,7 @@ void check_fields(std::string_view text) {
                 std::abort();
             // Where its digits decide its six decimals, they are printf's.
             char mine[64], theirs[400];
-            if (char* written = fixed_from_text(mine, p, r.ptr)) {
+            if (char* written = fixed_from_decimal(mine, scan_decimal(p, r.ptr))) {
                 std::snprintf(theirs, sizeof theirs, "%lf", expected);
                 if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
                     std::abort();
@@ -150,37 +155,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Positions count from after a byte order mark.
     std::string_view body = text.starts_with("\xef\xbb\xbf") ? text.substr(3) : text;
     for (const Step& s : large) check_position(body, s.applied);
-    // Counting reals: as many records as the counting template completes.
+    // Counting reals: as many records as the counting template completes,
+    // and the same records found inside lines, the same line named, whatever
+    // the blocks.
     if (t.reals == 0 && t.integers == 0 && field_count(t) >= 9) {
-        for (std::size_t c : {chunk, std::size_t{1} << 18}) {
-            Reader s = memory_reader(text, c);
-            Counted counted = count_reals(s, field_count(t));
-            // The first record that begins inside a line, as the applications
-            // of the template see it.
-            RecordLines lines;
-            for (std::size_t k = 0; k < large.size(); ++k) {
-                if (!large[k].applied.begun) break;
-                lines.begin(static_cast<std::int64_t>(k), large[k].seen.start,
-                            large[k].applied.inside_line);
-            }
-            if (lines.several != counted.lines.several || lines.record != counted.lines.record ||
-                (lines.record >= 0 && (lines.at.line != counted.lines.at.line ||
-                                       lines.at.column != counted.lines.at.column)))
+        auto count = [&](std::size_t c) {
+            Cursor s = memory_cursor(text, Finding::counted, c);
+            return count_reals(s, t);
+        };
+        Counted in_chunks = count(chunk), whole = count(std::size_t{1} << 18);
+        auto same_lines = [](const RecordLines& x, const RecordLines& y) {
+            return x.several == y.several && x.record == y.record &&
+                   (x.record < 0 || (x.at.line == y.at.line && x.at.column == y.at.column &&
+                                     x.line.at.line == y.line.at.line &&
+                                     x.line.at.column == y.line.at.column &&
+                                     x.line.fields == y.line.fields));
+        };
+        if (!same_lines(in_chunks.lines, whole.lines) || in_chunks.fields != whole.fields)
+            std::abort();
+        // The first record that begins inside a line, as the applications
+        // of the template see it.
+        RecordLines lines;
+        Input unused;
+        for (std::size_t k = 0; k < large.size(); ++k) {
+            if (!large[k].applied.begun) break;
+            lines.begin(unused, static_cast<std::int64_t>(k), large[k].applied.start,
+                        large[k].applied.inside_line, large[k].seen.start);
+        }
+        if (lines.several != whole.lines.several || lines.record != whole.lines.record ||
+            (lines.record >= 0 && (lines.at.line != whole.lines.at.line ||
+                                   lines.at.column != whole.lines.at.column)))
+            std::abort();
+        std::size_t width = static_cast<std::size_t>(field_count(t));
+        const Applied& last = large.back().applied;
+        std::size_t records = large.size() - 1 + (last.outcome == Outcome::cut_short);
+        if (last.outcome == Outcome::mismatch) {
+            // Stopped at the same text, after the fields of the records before.
+            const Mismatch& m = whole.applied.mismatch;
+            if (whole.applied.outcome != Outcome::mismatch ||
+                m.at.line != last.mismatch.at.line || m.at.column != last.mismatch.at.column ||
+                static_cast<std::size_t>(whole.fields) / width != records)
                 std::abort();
-            std::size_t width = static_cast<std::size_t>(field_count(t));
-            const Applied& last = large.back().applied;
-            std::size_t records = large.size() - 1 + (last.outcome == Outcome::cut_short);
-            if (last.outcome == Outcome::mismatch) {
-                // Stopped at the same text, after the fields of the records before.
-                if (counted.applied.outcome != Outcome::mismatch ||
-                    counted.applied.at.line != last.at.line ||
-                    counted.applied.at.column != last.at.column ||
-                    static_cast<std::size_t>(counted.fields) / width != records)
-                    std::abort();
-            } else if (counted.applied.outcome != Outcome::end ||
-                       (static_cast<std::size_t>(counted.fields) + width - 1) / width != records) {
-                std::abort();
-            }
+        } else if (whole.applied.outcome != Outcome::end ||
+                   (static_cast<std::size_t>(whole.fields) + width - 1) / width != records) {
+            std::abort();
         }
     }
     if (text.size() <= 4096) check_fields(text);

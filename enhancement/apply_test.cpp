@@ -1,5 +1,7 @@
+#include "apply.hpp"
 #include "formats.hpp"
-#include "record.hpp"
+#include "messages.hpp"
+#include "records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -236,9 +238,29 @@ bool same(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+Finding finding(bool regions) { return regions ? Finding::listed : Finding::scanned; }
+
+// Keeps the texts of the stored reals, as a sink that writes them from their
+// digits sees them, and their values read back from those texts.
+struct Texts {
+    std::vector<std::string> texts;
+    std::vector<double> values;
+
+    void begin(Cursor&, const Field&, bool) {}
+    void real(std::size_t k, Cursor& c, const Field& f) {
+        if (f.first) {
+            texts[k].assign(f.first, decimal_of(f).end);
+            values[k] = std::strtod(texts[k].c_str(), nullptr);
+        } else {
+            values[k] = real_of(c, f);
+        }
+    }
+    void integer(std::size_t, Index, Cursor&, const Field&) {}
+};
+
 } // namespace
 
-TEST(Reader, AppliesTemplatesAsTheRulesSay) {
+TEST(Apply, AppliesTemplatesAsTheRulesSay) {
     for (const Case& c : cases) {
         for (std::size_t chunk : chunks) {
             for (bool regions : {true, false}) {
@@ -248,9 +270,15 @@ TEST(Reader, AppliesTemplatesAsTheRulesSay) {
                 ASSERT_EQ(t.reals, c.reals.size());
                 std::vector<double> reals(t.reals, untouched);
                 long long integer = -999;
-                Reader s = memory_reader(c.input, chunk);
-                s.regions = regions;
+                Cursor s = memory_cursor(c.input, finding(regions), chunk);
                 Applied a = apply(s, t, reals, {&integer, 1});
+                // The same through a sink of texts: each is the real's text.
+                Cursor again = memory_cursor(c.input, finding(regions), chunk);
+                Texts texts{std::vector<std::string>(t.reals), std::vector<double>(t.reals, untouched)};
+                EXPECT_EQ(apply(again, t, texts).outcome, c.outcome);
+                for (std::size_t i = 0; i < reals.size(); ++i)
+                    EXPECT_TRUE(same(texts.values[i], c.reals[i]))
+                        << "field " << i << ": '" << texts.texts[i] << "'";
                 EXPECT_EQ(a.outcome, c.outcome);
                 for (std::size_t i = 0; i < reals.size(); ++i)
                     EXPECT_TRUE(same(reals[i], c.reals[i])) << "field " << i << ": " << reals[i];
@@ -258,8 +286,8 @@ TEST(Reader, AppliesTemplatesAsTheRulesSay) {
                     EXPECT_EQ(integer, *c.integer);
                 }
                 if (c.outcome == Outcome::mismatch) {
-                    EXPECT_EQ(a.at.line, c.line);
-                    EXPECT_EQ(a.at.column, c.column);
+                    EXPECT_EQ(a.mismatch.at.line, c.line);
+                    EXPECT_EQ(a.mismatch.at.column, c.column);
                     EXPECT_EQ(describe(a), c.said);
                 }
             }
@@ -269,13 +297,13 @@ TEST(Reader, AppliesTemplatesAsTheRulesSay) {
 
 // Positions stay right across many blocks and lines, and a record that
 // follows another starts where the other stopped.
-TEST(Reader, CountsLinesAcrossBlocks) {
+TEST(Apply, CountsLinesAcrossBlocks) {
     std::string text;
     for (int i = 0; i < 500; ++i) text += "1 2 3.5 4 5 6 " + std::to_string(i) + " 8 9\r\n";
     text += "1 2 3 4 5\n  6 7 8 q9\n";
     for (std::size_t chunk :
          {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 18}) {
-        Reader s = memory_reader(text, chunk);
+        Cursor s = memory_cursor(text, Finding::listed, chunk);
         double v[2];
         for (int i = 0; i < 500; ++i) {
             ASSERT_EQ(apply(s, variant(9).parameter_template, v).outcome, Outcome::complete);
@@ -284,8 +312,8 @@ TEST(Reader, CountsLinesAcrossBlocks) {
         }
         Applied a = apply(s, variant(9).parameter_template, v);
         EXPECT_EQ(a.outcome, Outcome::mismatch);
-        EXPECT_EQ(a.at.line, 502);
-        EXPECT_EQ(a.at.column, 9);
+        EXPECT_EQ(a.mismatch.at.line, 502);
+        EXPECT_EQ(a.mismatch.at.column, 9);
         EXPECT_EQ(describe(a), "expected a number, found 'q9'");
         // Stopped in front of the text: it stays there.
         EXPECT_EQ(apply(s, compile("%lf"), v).outcome, Outcome::mismatch);
@@ -295,7 +323,7 @@ TEST(Reader, CountsLinesAcrossBlocks) {
 // A field longer than the buffer is read in pieces, in bounded memory: its
 // value from its first 768 significant digits and whether a digit other than
 // zero follows them.
-TEST(Reader, TakesAFieldLongerThanTheBuffer) {
+TEST(Apply, TakesAFieldLongerThanTheBuffer) {
     // Half the smallest subnormal, whose rounding a digit after the 768th
     // decides.
     const std::string half =
@@ -335,7 +363,7 @@ TEST(Reader, TakesAFieldLongerThanTheBuffer) {
     for (const LongCase& c : long_cases) {
         for (std::size_t chunk : {std::size_t{64}, std::size_t{1} << 18}) {
             SCOPED_TRACE(testing::Message() << c.text.substr(0, 40) << "... chunk " << chunk);
-            Reader s = memory_reader(c.text, chunk);
+            Cursor s = memory_cursor(c.text, Finding::listed, chunk);
             double real = untouched;
             long long integer = -999;
             ASSERT_EQ(apply(s, compile(c.format), {&real, 1}, {&integer, 1}).outcome,
@@ -348,7 +376,7 @@ TEST(Reader, TakesAFieldLongerThanTheBuffer) {
     // The same as the index of a result row, and one written as a real.
     for (const std::string& index : {join({zeros, "42"}), join({"4", zeros, "e-100000"})}) {
         std::string text = join({index, " 0 0 2.5 0 0\n"});
-        Reader s = memory_reader(text, 64);
+        Cursor s = memory_cursor(text, Finding::listed, 64);
         double value = untouched;
         long long integer = -999;
         ASSERT_EQ(apply(s, reading_indexes(compile(row)), {&value, 1}, {&integer, 1}).outcome,
@@ -363,8 +391,7 @@ TEST(Reader, TakesAFieldLongerThanTheBuffer) {
 void expect_regions_read_as_fields(const std::string& text) {
     const Template& t = variant(9).parameter_template;
     auto read = [&](bool regions) {
-        Reader s = memory_reader(text);
-        s.regions = regions;
+        Cursor s = memory_cursor(text, finding(regions));
         std::vector<double> values;
         for (;;) {
             double v[2] = {untouched, untouched};
@@ -378,24 +405,23 @@ void expect_regions_read_as_fields(const std::string& text) {
     ASSERT_EQ(by_region.size(), by_field.size());
     for (std::size_t i = 0; i < by_field.size(); ++i) ASSERT_TRUE(same(by_region[i], by_field[i]));
     EXPECT_EQ(a.outcome, b.outcome);
-    EXPECT_EQ(a.at.line, b.at.line);
-    EXPECT_EQ(a.at.column, b.at.column);
+    EXPECT_EQ(a.mismatch.at.line, b.mismatch.at.line);
+    EXPECT_EQ(a.mismatch.at.column, b.mismatch.at.column);
     EXPECT_EQ(describe(a), describe(b));
 
-    Reader one_by_one = memory_reader(text);
-    one_by_one.regions = false;
+    Cursor one_by_one = memory_cursor(text, Finding::scanned);
     std::int64_t fields = 0;
     Applied last;
     while ((last = apply(one_by_one, compile("%*lf"), {})).outcome == Outcome::complete) ++fields;
-    Reader s = memory_reader(text);
-    Counted counted = count_reals(s, 9);
+    Cursor s = memory_cursor(text, Finding::counted);
+    Counted counted = count_reals(s, variant(9).counting_template);
     EXPECT_EQ(counted.fields, fields);
     EXPECT_EQ(counted.applied.outcome, last.outcome);
-    EXPECT_EQ(counted.applied.at.line, last.at.line);
-    EXPECT_EQ(counted.applied.at.column, last.at.column);
+    EXPECT_EQ(counted.applied.mismatch.at.line, last.mismatch.at.line);
+    EXPECT_EQ(counted.applied.mismatch.at.column, last.mismatch.at.column);
 }
 
-TEST(Reader, RegionsReadAsFieldByField) {
+TEST(Apply, RegionsReadAsFieldByField) {
     const char* tokens[] = {"3.17496", "0.0206017", "-2.5081234567e-01", "+4", "5.", "-.5", "1E5",
                             "7e+3",
                             // Each of these is two fields.
@@ -427,7 +453,7 @@ TEST(Reader, RegionsReadAsFieldByField) {
 
 // Reals glued together are valid input, read one after another; the buffer
 // holds little more than a field and the characters that can still change it.
-TEST(Reader, GluedRealsAreReadInBoundedMemory) {
+TEST(Apply, GluedRealsAreReadInBoundedMemory) {
     struct Case {
         std::string unit; // repeated
         double first, rest;
@@ -439,8 +465,7 @@ TEST(Reader, GluedRealsAreReadInBoundedMemory) {
         text += "1";
         for (bool regions : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.unit << " regions " << regions);
-            Reader r = memory_reader(text, 16);
-            r.regions = regions;
+            Cursor r = memory_cursor(text, finding(regions), 16);
             std::size_t n = 0;
             double v = 0;
             while (apply(r, compile("%lf"), {&v, 1}).outcome == Outcome::complete) {
@@ -453,71 +478,10 @@ TEST(Reader, GluedRealsAreReadInBoundedMemory) {
     }
     // A text that fits no field is reported at once.
     const std::string signs(1000000, '+');
-    Reader r = memory_reader(signs, 16);
+    Cursor r = memory_cursor(signs, Finding::listed, 16);
     double v = 0;
     Applied a = apply(r, compile("%lf"), {&v, 1});
     EXPECT_EQ(a.outcome, Outcome::mismatch);
     EXPECT_EQ(describe(a), "expected a number, found '++++++++++++++++...'");
     EXPECT_LE(r.in.buffer.size(), 2 * Region::size);
 }
-
-// A byte order mark at the start is not part of the text, and columns count
-// from after it.
-TEST(Reader, SkipsAByteOrderMark) {
-    for (std::size_t chunk : chunks) {
-        Reader r = memory_reader("\xef\xbb\xbf  1.5 x", chunk);
-        double v[2] = {0, 0};
-        Applied a = apply(r, compile("%lf %lf"), v);
-        EXPECT_EQ(v[0], 1.5);
-        EXPECT_EQ(a.outcome, Outcome::mismatch);
-        EXPECT_EQ(a.at.column, 7);
-        Reader only = memory_reader("\xef\xbb\xbf", chunk);
-        EXPECT_EQ(apply(only, compile("%lf"), v).outcome, Outcome::end);
-    }
-}
-
-#ifdef __GLIBC__
-namespace {
-
-// A file that gives its first bytes and then fails to read.
-struct Failing {
-    std::string text;
-    std::size_t at = 0, fails_at = 0;
-};
-
-ssize_t read_failing(void* cookie, char* buffer, std::size_t size) {
-    auto* f = static_cast<Failing*>(cookie);
-    if (f->at >= f->fails_at) {
-        errno = EIO;
-        return -1;
-    }
-    std::size_t n = std::min(size, f->fails_at - f->at);
-    std::memcpy(buffer, f->text.data() + f->at, n);
-    f->at += n;
-    return static_cast<ssize_t>(n);
-}
-
-} // namespace
-
-// A reader points into its own buffer: a copy would read the original's text.
-static_assert(!std::is_copy_constructible_v<Input> && !std::is_copy_assignable_v<Input>);
-static_assert(!std::is_copy_constructible_v<Reader> && std::is_move_constructible_v<Reader>);
-
-// A read that fails half-way through a file is kept, and reading stops
-// there: the count is never taken for the whole file's.
-TEST(Reader, KeepsAReadErrorInTheMiddleOfAFile) {
-    std::string text;
-    for (int i = 0; i < 100000; ++i) text += "1 2 3 4 5 6 7 8 9\n";
-    for (std::size_t fails_at : {std::size_t{0}, std::size_t{1000}, std::size_t{300000}}) {
-        SCOPED_TRACE(fails_at);
-        Failing failing{text, 0, fails_at};
-        std::FILE* file = fopencookie(&failing, "rb", {read_failing, nullptr, nullptr, nullptr});
-        ASSERT_NE(file, nullptr);
-        Reader s = file_reader(file);
-        Counted c = count_reals(s, 9);
-        EXPECT_EQ(s.in.error, EIO);
-        EXPECT_LE(c.fields, static_cast<std::int64_t>(fails_at / 2 + 1));
-        std::fclose(file);
-    }
-}
-#endif

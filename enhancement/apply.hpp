@@ -1,0 +1,232 @@
+// The record template rules, once: a template applied to the text at a
+// cursor, its stored fields handed to a sink.
+//
+// Where the record lies whole in the region that the cursor has indexed,
+// its fields are taken from there, having been checked first; otherwise they
+// are taken one by one as the cursor finds them. Either way each goes through
+// take(), and the sink sees the same calls:
+//
+//   void begin(Cursor&, const Field& first, bool inside)
+//       the record's first field, before anything of it is taken; inside:
+//       it begins on the line where the field before it ended
+//   void real(std::size_t k, Cursor&, const Field&)
+//       stored real k (from 0)
+//   void integer(std::size_t k, Index, Cursor&, const Field&)
+//       stored integer k, or an integer that is not stored (k is discarded)
+//       whose text goes on as a real's
+//
+// A field's text stays where it is while the sink is called; Field::first is
+// null where the field was too long to hold (the cursor's long_field has it).
+#pragma once
+
+#include "cursor.hpp"
+#include "templates.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+namespace enh {
+
+enum class Outcome : std::uint8_t {
+    end,       // input ended before the first field was taken
+    complete,  // every field was taken
+    cut_short, // input ended after the first field was taken, before the last
+    mismatch,  // stopped in front of a text that fits no field
+};
+
+struct Applied {
+    Outcome outcome = Outcome::end;
+    bool begun = false;      // a field was taken
+    std::size_t taken = 0;   // fields taken
+    std::int64_t start = -1; // the offset of the first
+    // The first field taken begins on the line where the field before it
+    // ended.
+    bool inside_line = false;
+    Op expected = Op::blank; // mismatch: the field that found no fit
+    Mismatch mismatch;       // and what it found there
+};
+
+inline constexpr std::size_t discarded = std::numeric_limits<std::size_t>::max();
+
+// The one place where a field of the template goes to the sink.
+template <class Sink>
+[[gnu::always_inline]] inline void take(Sink& sink, Op op, std::size_t& reals,
+                                        std::size_t& integers, Cursor& c, const Field& f) {
+    switch (op) {
+    case Op::real:
+        sink.real(reals++, c, f);
+        break;
+    case Op::integer:
+        sink.integer(integers++, {integer_of(c, f), true}, c, f);
+        break;
+    case Op::index:
+        sink.integer(integers++, index_of(c, f), c, f);
+        break;
+    case Op::skip_integer:
+        if (f.goes_on) sink.integer(discarded, {0, true}, c, f);
+        break;
+    default:
+        break;
+    }
+}
+
+// How a got to its end: the input ended, or it found a mismatch, after taken
+// fields.
+void ended(Applied& a, std::size_t taken);
+void mismatched(Cursor& c, Applied& a, Op expected, std::size_t taken);
+
+// The next record, where it lies whole in the region and each integer's
+// text is whole as the rules would take it; none, with nothing taken, where
+// not.
+[[gnu::always_inline]] inline WholeRecord check_whole(const Cursor& c, const Template& t) {
+    if (t.line) return {};
+    WholeRecord w = whole_record(c, t.fields);
+    if (!w.region) return {};
+    for (std::size_t i = 0; i < t.take_count; ++i) {
+        Op op = t.takes[i].op;
+        if (op == Op::real) continue;
+        const char* first = w.region->base + w.region->start[w.token + t.takes[i].field];
+        // An index takes any real that begins as an integer.
+        if (!is_digit(first[is_sign(first[0])])) return {};
+        // An integer's text that goes on as a real's leaves the rest to the
+        // next field, which shifts the record: that is read field by field.
+        if (op != Op::index &&
+            goes_on_as_real(integer_end(first, w.region->end, w.readable), w.region->end))
+            return {};
+    }
+    return w;
+}
+
+// Applies t once at the cursor. Stored fields go to the sink; those not
+// reached are not given to it.
+template <class Sink>
+concept Sinks = requires(Sink& s, Cursor& c, const Field& f) {
+    s.begin(c, f, true);
+    s.real(std::size_t{}, c, f);
+    s.integer(std::size_t{}, Index{}, c, f);
+};
+
+template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
+    Applied a;
+    std::size_t reals = 0, integers = 0;
+    if (WholeRecord w = check_whole(c, t); w.region) {
+        const Field first = whole_field(w, 0);
+        a.start = offset_of(c.in, first.first);
+        a.inside_line = inside_line(c, first.first);
+        sink.begin(c, first, a.inside_line);
+        for (std::size_t i = 0; i < t.take_count; ++i) {
+            Op op = t.takes[i].op;
+            Field f = whole_field(w, t.takes[i].field);
+            if (op != Op::real) f.digits_end = integer_end(f.first, f.last, f.readable);
+            take(sink, op, reals, integers, c, f);
+        }
+        pass_record(c, w);
+        a.outcome = Outcome::complete;
+        a.begun = true;
+        a.taken = t.fields;
+        return a;
+    }
+    std::size_t taken = 0;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        Op op = t.ops[i];
+        if (op == Op::blank) {
+            skip_to_field(c);
+            continue;
+        }
+        if (op == Op::line) {
+            leave_region(c);
+        } else if (!skip_to_field(c)) {
+            ended(a, taken);
+            return a;
+        }
+        bool inside = inside_line(c, c.in.cur);
+        std::int64_t start = offset_of(c.in, c.in.cur);
+        Field f;
+        Next n = op == Op::line ? next_line(c, f)
+                                : next_field(c,
+                                             op == Op::real || op == Op::skip_real ? Kind::real
+                                             : op == Op::index                     ? Kind::index
+                                                                                   : Kind::integer,
+                                             f);
+        if (n != Next::taken) {
+            if (n == Next::ended)
+                ended(a, taken);
+            else
+                mismatched(c, a, op, taken);
+            return a;
+        }
+        if (taken == 0) {
+            a.start = start;
+            a.inside_line = inside;
+            sink.begin(c, f, inside);
+        }
+        take(sink, op, reals, integers, c, f);
+        ++taken;
+    }
+    a.outcome = Outcome::complete;
+    a.begun = true;
+    a.taken = taken;
+    return a;
+}
+
+// Where a values sink saw what a caller may warn about; line 0 where it saw
+// nothing.
+struct Notes {
+    Position start;                  // the first field of the last record, where it was located
+    std::array<Position, 2> small{}; // the first stored reals below locate_below
+    Position zero;                   // the first stored real that is zero, with locate_zero
+    Position integer_goes_on;        // an integer field whose text goes on as a real, as "1.0" does
+    Position index_not_whole;        // an index written as a real that is not whole, as "1.5"
+};
+
+// The sink that keeps the values of the stored fields, in template order,
+// and notes what it is asked to locate.
+struct Values {
+    std::span<double> reals;
+    std::span<long long> integers = {};
+    // What it locates, beyond the first field of a record that begins
+    // inside a line: that of every record, the stored reals other than zero
+    // below this magnitude, and the first stored real that is zero.
+    bool locate_start = false;
+    double locate_below = 0.0;
+    bool locate_zero = false;
+    Notes notes;
+
+    void begin(Cursor& c, const Field& f, bool inside) {
+        if (inside || locate_start) notes.start = locate(c, f);
+    }
+    void real(std::size_t k, Cursor& c, const Field& f) {
+        double x = real_of(c, f);
+        reals[k] = x;
+        if (x == 0 && locate_zero && notes.zero.line == 0) notes.zero = locate(c, f);
+        if (x != 0 && (x < 0 ? -x : x) < locate_below && k < notes.small.size() &&
+            notes.small[k].line == 0)
+            notes.small[k] = locate(c, f);
+    }
+    void integer(std::size_t k, Index i, Cursor& c, const Field& f) {
+        if (k != discarded) integers[k] = i.value;
+        if (f.goes_on && notes.integer_goes_on.line == 0) notes.integer_goes_on = locate(c, f);
+        if (!i.whole && notes.index_not_whole.line == 0) notes.index_not_whole = locate(c, f);
+    }
+};
+
+// The sink that keeps nothing.
+struct Discard {
+    void begin(Cursor&, const Field&, bool) {}
+    void real(std::size_t, Cursor&, const Field&) {}
+    void integer(std::size_t, Index, Cursor&, const Field&) {}
+};
+
+// Applies t, its stored fields to reals and integers.
+inline Applied apply(Cursor& c, const Template& t, std::span<double> reals,
+                     std::span<long long> integers = {}) {
+    Values v;
+    v.reals = reals;
+    v.integers = integers;
+    return apply(c, t, v);
+}
+
+} // namespace enh

@@ -1,0 +1,331 @@
+#include "cursor.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace enh {
+
+Cursor file_cursor(std::FILE* file, Finding finding, std::size_t block) {
+    Cursor c;
+    c.in = file_input(file, block);
+    c.finding = finding;
+    return c;
+}
+
+Cursor memory_cursor(std::string_view text, Finding finding, std::size_t chunk) {
+    Cursor c;
+    c.in = memory_input(text, chunk);
+    c.finding = finding;
+    return c;
+}
+
+static bool in_region(const Cursor& c) { return c.region.base != nullptr; }
+
+Position locate(const Cursor& c, const char* p) {
+    if (!in_region(c)) return position_of(c.in, p);
+    // In a region, its line feeds before p are counted here.
+    Feeds f = feeds_before(c.region, p);
+    std::int64_t line_start = f.after_last ? offset_of(c.in, f.after_last) : c.in.line_start;
+    return {c.in.lines + f.count + 1, offset_of(c.in, p) - line_start + 1};
+}
+
+Position locate(const Cursor& c, const Field& f) {
+    return f.first ? locate(c, f.first) : c.long_at;
+}
+
+bool feed_before(const Cursor& c, const char* p) {
+    for (; p > c.region.base && is_blank(p[-1]); --p)
+        if (p[-1] == '\n') return true;
+    return p == c.region.base && c.line_began;
+}
+
+// Leaves the region at p, counting the line feeds before p; began: whether
+// a line feed lies between the last field taken and p.
+static void leave_at(Cursor& c, const char* p, bool began) {
+    Feeds f = feeds_before(c.region, p);
+    c.in.lines += f.count;
+    if (f.after_last) c.in.line_start = offset_of(c.in, f.after_last);
+    c.line_began = began;
+    c.in.cur = p;
+    c.region.base = c.region.end = nullptr;
+}
+
+void leave_region(Cursor& c) {
+    if (in_region(c)) leave_at(c, c.in.cur, feed_before(c, c.in.cur));
+}
+
+// Indexes the text at the cursor, where a field starts, as a region of whole
+// reals ending in whitespace; false where it is not one.
+static bool open_region(Cursor& c, bool list) {
+    constexpr std::size_t size = Region::size;
+    Input& in = c.in;
+    if (offset_of(in, in.cur) < c.unchecked_end) return false;
+    if (static_cast<std::size_t>(in.end - in.cur) < size) fill(in);
+    const char* first = in.cur;
+    std::size_t available = static_cast<std::size_t>(in.end - first);
+    const char* last = in.end;
+    if (available > size || !in.eof) {
+        last = first + std::min(available, size);
+        while (last > first && !is_blank(last[-1])) --last;
+        if (last == first) {
+            c.unchecked_end = offset_of(in, first + std::min(available, size));
+            return false;
+        }
+    }
+    if (index_region(first, last, c.region, list) < 0) {
+        c.unchecked_end = offset_of(in, last);
+        return false;
+    }
+    c.token = 0;
+    return true;
+}
+
+bool skip_to_field(Cursor& c) {
+    if (in_region(c)) {
+        if (c.token < c.region.tokens) {
+            c.in.cur = c.region.base + c.region.start[c.token];
+            return true;
+        }
+        leave_at(c, c.region.end, feed_before(c, c.region.end));
+    }
+    std::int64_t lines = c.in.lines;
+    bool more = skip_blanks(c.in);
+    if (c.in.lines != lines) c.line_began = true;
+    return more;
+}
+
+// Scans the field at in.cur, reading on only while the characters that can
+// still change the result are not all in the buffer: the look-ahead is
+// bounded, so a long run of number characters is read once. A field that
+// could go on past a quarter of the buffer, and past 64 characters, is too
+// long to hold: ptr is null, and read_long reads it.
+static scan_result scan_field(Input& in, bool real) {
+    const auto longest =
+        static_cast<std::ptrdiff_t>(std::max<std::size_t>(in.buffer.size() / 4, 64));
+    for (;;) {
+        scan_result s = real ? scan_real(in.cur, in.end) : scan_integer(in.cur, in.end);
+        if (in.eof) return s;
+        if (s.ec == scan_error::none ? in.end - s.ptr >= scan_lookahead : s.ptr < in.end) return s;
+        if (in.end - in.cur >= longest) return {nullptr, scan_error::none};
+        fill(in);
+    }
+}
+
+// Reads the field at in.cur, a real or, without real, an integer, that is
+// too long to hold, into f, taking it from the input as it goes: the
+// grammar of scan_real_as, a buffer at a time.
+static void read_long(Input& in, bool real, LongField& f) {
+    f = LongField{};
+    in.cur = sign_of(in.cur, in.end, f.negative);
+    bool fraction = false;
+    // Digits and a point, as far as they go, a buffer at a time.
+    for (;;) {
+        const char* p = in.cur;
+        for (; p < in.end; ++p) {
+            if (*p == '.' && real && !fraction) {
+                fraction = f.real = true;
+                continue;
+            }
+            if (!is_digit(*p)) break;
+            f.mantissa.add(*p, fraction);
+        }
+        in.cur = p;
+        if (p < in.end || !fill(in)) break;
+    }
+    if (!real) return;
+    have(in, scan_lookahead);
+    const char* digit = exponent_digits(in.cur, in.end);
+    if (!digit) return;
+    bool negative = digit[-1] == '-';
+    f.real = true;
+    in.cur = digit;
+    for (;;) {
+        const char* p = in.cur;
+        for (; p < in.end && is_digit(*p); ++p) f.exponent = add_exponent_digit(f.exponent, *p);
+        in.cur = p;
+        if (p < in.end || !fill(in)) break;
+    }
+    if (negative) f.exponent = -f.exponent;
+}
+
+// The value of a long real: its kept digits, and a 1 after them where more
+// follow, read as a short text.
+static double long_value(const LongField& f) {
+    const Significant<768>& m = f.mantissa;
+    if (m.count == 0) return f.negative ? -0.0 : 0.0;
+    char text[800] = "0.";
+    std::memcpy(text + 2, m.digits.data(), m.count);
+    char* p = text + 2 + m.count;
+    if (m.more) *p++ = '1';
+    *p++ = 'e';
+    std::int64_t exponent = m.point + f.exponent;
+    p = std::to_chars(p, text + sizeof text, exponent).ptr;
+    double x = text_value(text, p, exponent);
+    return f.negative ? -x : x;
+}
+
+// The value of a long integer, clamped to long long: every digit of a
+// number of no more than 768 is kept.
+static long long long_integer(const LongField& f) {
+    const Significant<768>& m = f.mantissa;
+    if (m.point > static_cast<std::int64_t>(m.count)) return f.negative ? LLONG_MIN : LLONG_MAX;
+    return integer_of_digits(f.negative, m.digits.data(), m.count);
+}
+
+double long_real(const Cursor& c) { return long_value(c.long_field); }
+
+long long long_integer(const Cursor& c) { return long_integer(c.long_field); }
+
+Index index_of_real(const Cursor& c, const Field& f) {
+    double x = 0;
+    if (f.first) {
+        x = real_value(f.first, f.last);
+    } else {
+        if (!c.long_field.real) return {long_integer(c.long_field), true};
+        x = long_value(c.long_field);
+    }
+    return {whole_part(x), x == std::trunc(x)};
+}
+
+// Takes the field of the kind that the region lists next.
+static Next next_listed(Cursor& c, Kind kind, Field& f) {
+    const Region& g = c.region;
+    const char* start = g.base + g.start[c.token];
+    const char* end = scan_real(start, g.end).ptr;
+    f = {start, end, c.in.end, nullptr, false};
+    if (kind != Kind::real) {
+        scan_result s = scan_integer(start, end);
+        if (s.ec != scan_error::none) {
+            // No integer begins there: it is scanned, and fits no field.
+            leave_at(c, start, feed_before(c, start));
+            return Next::mismatch;
+        }
+        f.digits_end = s.ptr;
+        if (kind == Kind::integer && s.ptr != end) {
+            // "1.0": the rest of the real is the next field's to read.
+            f.last = s.ptr;
+            f.goes_on = true;
+            ++c.token;
+            leave_at(c, s.ptr, false);
+            return Next::taken;
+        }
+    }
+    ++c.token;
+    c.in.cur = end;
+    return Next::taken;
+}
+
+const Region* index_counted(Cursor& c) {
+    return !in_region(c) && open_region(c, false) ? &c.region : nullptr;
+}
+
+void pass_region(Cursor& c) {
+    c.token = c.region.tokens;
+    leave_at(c, c.region.end, feed_before(c, c.region.end));
+}
+
+Next next_field(Cursor& c, Kind kind, Field& f) {
+    if (in_region(c) || (c.finding == Finding::listed && open_region(c, true))) {
+        Next n = next_listed(c, kind, f);
+        if (n != Next::mismatch) return n;
+    }
+    Input& in = c.in;
+    bool real = kind == Kind::real;
+    scan_result s = scan_field(in, real);
+    if (s.ec != scan_error::none) return s.ptr == in.end ? Next::ended : Next::mismatch;
+    const char* digits_end = s.ptr;
+    if (s.ptr && kind == Kind::index) s = scan_field(in, true);
+    if (!s.ptr) {
+        // Too long to hold: read in pieces.
+        f = {nullptr, nullptr, nullptr, nullptr, false};
+        c.long_at = position_of(in, in.cur);
+        read_long(in, kind != Kind::integer, c.long_field);
+        if (kind == Kind::integer) {
+            have(in, scan_lookahead);
+            f.goes_on = goes_on_as_real(in.cur, in.end);
+        }
+        c.field_end = offset_of(in, in.cur);
+        c.field_size = 0;
+        c.line_began = false;
+        return Next::taken;
+    }
+    // An integer's text that goes on as a real is looked at as far as the
+    // look-ahead reaches.
+    f = {in.cur, s.ptr, in.end, kind == Kind::real ? nullptr : digits_end,
+         kind == Kind::integer && goes_on_as_real(s.ptr, in.end)};
+    c.field_end = offset_of(in, s.ptr);
+    c.field_size = static_cast<std::size_t>(s.ptr - in.cur);
+    if (c.field_size > c.field_text.size()) c.field_size = 0;
+    std::memcpy(c.field_text.data(), in.cur, c.field_size);
+    in.cur = s.ptr;
+    c.line_began = false;
+    return Next::taken;
+}
+
+Next next_line(Cursor& c, Field& f) {
+    leave_region(c);
+    Input& in = c.in;
+    if (in.cur == in.end && !fill(in)) return Next::ended;
+    f = {in.cur, in.cur, in.end, nullptr, false};
+    Position at = position_of(in, in.cur);
+    if (!skip_line(in)) return Next::mismatch;
+    // The line is passed: it is located where it began.
+    f = {nullptr, nullptr, nullptr, nullptr, false};
+    c.long_at = at;
+    c.line_began = false;
+    return Next::taken;
+}
+
+// "UTF-16" or "UTF-32" where the first bytes of the input show it so
+// encoded: by its byte order mark, or by where the NUL bytes of its ASCII
+// characters fall.
+static const char* wide_encoding(const Input& in) {
+    const unsigned char* h = in.head.data();
+    bool two = in.head_size >= 2, four = in.head_size == 4;
+    if (four && ((h[0] == 0xff && h[1] == 0xfe && h[2] == 0 && h[3] == 0) ||
+                 (h[0] == 0 && h[1] == 0 && h[2] == 0xfe && h[3] == 0xff)))
+        return "UTF-32";
+    if (two && ((h[0] == 0xff && h[1] == 0xfe) || (h[0] == 0xfe && h[1] == 0xff))) return "UTF-16";
+    if (four && h[1] == 0 && h[2] == 0 && (h[0] == 0) != (h[3] == 0)) return "UTF-32";
+    if (two && (h[0] == 0) != (h[1] == 0)) return "UTF-16";
+    return nullptr;
+}
+
+Mismatch mismatch_at(Cursor& c) {
+    leave_region(c);
+    Input& in = c.in;
+    Mismatch m;
+    // The field just before, where the text found is glued to it.
+    std::int64_t at = offset_of(in, in.cur);
+    if (at == c.field_end) {
+        m.before = c.field_text;
+        m.before_size = c.field_size;
+    }
+    have(in, m.found.size() + 1);
+    m.at = position_of(in, in.cur);
+    const char* p = in.cur;
+    m.found[m.found_size++] = *p;
+    if (!is_blank(*p++)) {
+        while (p < in.end && !is_blank(*p) && m.found_size < m.found.size())
+            m.found[m.found_size++] = *p++;
+        m.found_more = p < in.end && !is_blank(*p);
+    }
+    std::string_view found(m.found.data(), m.found_size);
+    if (found.find('\0') != std::string_view::npos ||
+        (at == 0 && (found.starts_with("\xff\xfe") || found.starts_with("\xfe\xff"))))
+        m.encoding = wide_encoding(in);
+    return m;
+}
+
+bool text_follows(Cursor& c, Position& where) {
+    if (!skip_to_field(c)) return false;
+    where = locate(c, c.in.cur);
+    return true;
+}
+
+} // namespace enh

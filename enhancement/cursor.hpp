@@ -1,0 +1,226 @@
+// Stage 2's place in a text: the input, the region of it that the index
+// covers, and the next field, found by the index where the text allows and
+// scanned on its own where not. A field too long to hold in the buffer is
+// read in pieces. How a field is found stays in here: callers see fields.
+#pragma once
+
+#include "index.hpp"
+#include "input.hpp"
+#include "numbers.hpp"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+namespace enh {
+
+// How a cursor finds its fields, chosen when it is made.
+enum class Finding : std::uint8_t {
+    scanned, // each field on its own
+    listed,  // by a region's list of where its reals begin, where the text allows
+    counted, // each field on its own; count_reals counts whole regions by their masks
+};
+
+// A field too long to hold in the buffer, read in pieces: what its value
+// depends on.
+struct LongField {
+    bool negative = false;
+    bool real = false; // with a point or an exponent
+    Significant<768> mantissa;
+    std::int64_t exponent = 0; // as written after "e", clamped
+};
+
+struct Cursor {
+    Cursor() = default;
+    Cursor(Cursor&&) = default;
+    Cursor& operator=(Cursor&&) = default;
+    // Fields point into the input's buffer, and the region into the text.
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    Input in;
+    Finding finding = Finding::listed;
+    // The region of the text that the index covers, if any; its line feeds
+    // are counted into in when the cursor leaves it.
+    Region region;
+    std::size_t token = 0;           // the next real of the region
+    std::int64_t unchecked_end = -1; // offset: text before it failed the check
+    // A line feed, or the start of the input, lies between the last field
+    // taken and the text read next; kept up to date outside a region.
+    bool line_began = true;
+    LongField long_field; // the last field too long to hold
+    Position long_at;     // and where it began
+    // The last field scanned on its own: where it ends, and its text where
+    // that is short (field_size 0 where not).
+    std::int64_t field_end = -1;
+    std::array<char, 16> field_text{};
+    std::size_t field_size = 0;
+};
+
+Cursor file_cursor(std::FILE* file, Finding finding = Finding::listed,
+                   std::size_t block = std::size_t{1} << 18);
+Cursor memory_cursor(std::string_view text, Finding finding = Finding::listed,
+                     std::size_t chunk = std::size_t{1} << 18);
+
+enum class Kind : std::uint8_t {
+    real,
+    integer, // ends where its digits end: "1.0" is "1", and ".0" is left
+    index,   // an integer that takes the rest of a real's text too: "1.0" is 1
+};
+
+// A field that was taken: its text, which stays where it is until the cursor
+// moves on, or, where it was too long to hold, the cursor's long_field.
+struct Field {
+    const char* first = nullptr; // null: long_field holds it
+    // The text may be read up to here: its real ends at or before it.
+    const char* last = nullptr;
+    const char* readable = nullptr;   // and the buffer up to here
+    const char* digits_end = nullptr; // an integer or index: where its digits end
+    bool goes_on = false; // an integer: its text goes on as a real's, as "1.0" does
+};
+
+enum class Next : std::uint8_t {
+    taken,    // a field was taken
+    ended,    // the input ended before a field was taken
+    mismatch, // the text at the cursor fits no field of the kind
+};
+
+// Skips whitespace to where the next field would begin; false at the end of
+// input.
+bool skip_to_field(Cursor& c);
+
+// Takes the field at the cursor, where skip_to_field has found one.
+Next next_field(Cursor& c, Kind kind, Field& f);
+
+// Takes the text up to the next line feed, at least one character, and
+// leaves the cursor at the feed.
+Next next_line(Cursor& c, Field& f);
+
+// Whether a line feed lies in the whitespace just before p, a place in the
+// region where a real begins or ends; at the region's start, whether one came
+// before the region.
+bool feed_before(const Cursor& c, const char* p);
+
+// Whether no line feed, nor the start of the input, lies between the field
+// before and the text at p, where the cursor has just found a field.
+inline bool inside_line(const Cursor& c, const char* p) {
+    return c.region.base ? !feed_before(c, p) : !c.line_began;
+}
+
+// Whether an integer's text that ends at p, with the text readable up to
+// last, goes on as a real's: a point, or an exponent.
+inline bool goes_on_as_real(const char* p, const char* last) {
+    return p < last && (*p == '.' || exponent_digits(p, last));
+}
+
+// A real field's text scanned, where it is not a long field.
+[[gnu::always_inline]] inline Decimal decimal_of(const Field& f) {
+    Decimal d;
+    if (f.readable - f.first >= short_reach && scan_short(f.first, d)) return d;
+    return scan_decimal(f.first, f.last);
+}
+
+// The value of a real field, and the value of an integer field clamped to
+// long long. An index is the whole part of its real where it goes on as one.
+double long_real(const Cursor& c);
+long long long_integer(const Cursor& c);
+[[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
+    return f.first ? decimal_value(decimal_of(f), f.first) : long_real(c);
+}
+[[gnu::always_inline]] inline long long integer_of(const Cursor& c, const Field& f) {
+    if (!f.first) return long_integer(c);
+    // Up to seven digits, as most indexes are, eight at a time.
+    int n = 0;
+    std::uint64_t value = 0;
+    if (std::endian::native == std::endian::little && f.readable - f.first >= 8 &&
+        eight::leading(eight::load(f.first), n, value) && f.first + n == f.digits_end)
+        return static_cast<long long>(value);
+    return integer_value(f.first, f.digits_end);
+}
+struct Index {
+    long long value;
+    bool whole; // the real it goes on as is a whole number
+};
+Index index_of_real(const Cursor& c, const Field& f);
+[[gnu::always_inline]] inline Index index_of(const Cursor& c, const Field& f) {
+    if (f.first && !goes_on_as_real(f.digits_end, f.last)) return {integer_of(c, f), true};
+    return index_of_real(c, f);
+}
+
+// Where the digits of an integer that begins at first end, or null where
+// none begins there; the text can be read up to readable, and ends at last.
+[[gnu::always_inline]] inline const char* integer_end(const char* first, const char* last,
+                                                      const char* readable) {
+    int n = 0;
+    std::uint64_t value = 0;
+    if (std::endian::native == std::endian::little && readable - first >= 8 &&
+        eight::leading(eight::load(first), n, value) && n > 0)
+        return first + n;
+    scan_result s = scan_integer(first, last);
+    return s.ec == scan_error::none ? s.ptr : nullptr;
+}
+
+// Where a field begins.
+Position locate(const Cursor& c, const Field& f);
+Position locate(const Cursor& c, const char* p);
+
+// The next fields of the text, where they lie whole in the region: the
+// fields of the next record can then be read without reading on.
+struct WholeRecord {
+    const Region* region = nullptr; // null: they do not
+    std::size_t token = 0;
+    std::size_t fields = 0;
+    const char* readable = nullptr;
+};
+inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
+    const Region& g = c.region;
+    if (!g.base || g.tokens - c.token < fields) return {};
+    return {&g, c.token, fields, c.in.end};
+}
+// Field j of it (from 0). Its text stays where it is until the cursor
+// moves past the record.
+inline Field whole_field(const WholeRecord& w, std::size_t j) {
+    return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable, nullptr,
+            false};
+}
+// Moves the cursor past the record; a blank after it is left for the next
+// field to skip: skipping it may read on, and the texts taken would move.
+inline void pass_record(Cursor& c, const WholeRecord& w) {
+    const Region& g = c.region;
+    std::size_t token = w.token + w.fields;
+    c.token = token;
+    c.in.cur = token < g.tokens ? g.base + g.start[token]
+                                : scan_real(g.base + g.start[token - 1], g.end).ptr;
+}
+
+// Where the text at the cursor fits no field: what it is.
+struct Mismatch {
+    Position at;
+    std::array<char, 16> found; // found_size of them are set
+    std::size_t found_size = 0;
+    bool found_more = false; // the text goes on past found
+    // The field just before the text found, where nothing lies between them.
+    std::array<char, 16> before;
+    std::size_t before_size = 0;
+    // "UTF-16" or "UTF-32" where the text found shows that the input is so
+    // encoded: NUL bytes, or a byte order mark of either.
+    const char* encoding = nullptr;
+};
+Mismatch mismatch_at(Cursor& c);
+
+// Whether any text but whitespace follows, and where it begins.
+bool text_follows(Cursor& c, Position& where);
+
+// Leaves the region, if any, at the cursor, so that the input may read on.
+void leave_region(Cursor& c);
+
+// For Finding::counted: indexes the text at the cursor, where a field
+// begins, as a region without a list; null where it does not pass the check.
+// pass_region then moves the cursor past all of its reals.
+const Region* index_counted(Cursor& c);
+void pass_region(Cursor& c);
+
+} // namespace enh

@@ -1,0 +1,382 @@
+#include "messages.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace enh {
+
+void report(const char* program, std::string_view what) {
+    std::string line = program;
+    line += ": ";
+    line += what;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string at(const char* name, Position p, std::string_view what) {
+    std::string text =
+        std::string(name) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
+    text += what;
+    return text;
+}
+
+std::string warning_at(const char* name, Position p, std::string_view what) {
+    return at(name, p, std::string("warning: ") + std::string(what));
+}
+
+std::string warning(const char* name, std::string_view what) {
+    return std::string(name) + ": warning: " + std::string(what);
+}
+
+// The GNU strerror_r returns its text, the POSIX one fills the buffer.
+[[maybe_unused]] static const char* strerror_text(const char* text, const char*) { return text; }
+[[maybe_unused]] static const char* strerror_text(int failed, const char* buffer) {
+    return failed == 0 ? buffer : "Unknown error";
+}
+
+std::string error_text(int error) {
+    char buffer[256] = "";
+#ifdef _WIN32
+    if (strerror_s(buffer, sizeof buffer, error) != 0) return "Unknown error";
+    return buffer;
+#else
+    return strerror_text(strerror_r(error, buffer, sizeof buffer), buffer);
+#endif
+}
+
+static std::string quoted(std::string_view name, std::string_view why) {
+    std::string text = "'";
+    text += name;
+    text += "': ";
+    text += why;
+    return text;
+}
+
+std::string cannot_open(const char* name, int error, const char* hint) {
+    std::string what = "cannot open " + quoted(name, error_text(error));
+    if (hint) what = what + " (" + hint + ")";
+    return what;
+}
+
+std::string unreadable(const char* name, int error) {
+    return std::string(name) + ": cannot read: " + error_text(error);
+}
+
+std::string cannot_write(std::string_view name, std::string_view why) {
+    return "cannot write " + quoted(name, why);
+}
+
+std::string cannot_replace(std::string_view name, std::string_view why) {
+    return "cannot replace " + quoted(name, why);
+}
+
+std::string cannot_print(int error) {
+    return "cannot write to standard output: " + error_text(error);
+}
+
+std::string arguments_ignored(const char* program, std::string_view quoted_names) {
+    return "warning: arguments are ignored (" + std::string(quoted_names) +
+           "): the tools read fixed file names in the current folder; see '" + program +
+           " --help'";
+}
+
+// "0,55": digits, a comma and digits, as a field glued to the text found.
+static bool decimal_comma(const Mismatch& m) {
+    std::string_view before(m.before.data(), m.before_size);
+    std::string_view found(m.found.data(), m.found_size);
+    auto digits = [](std::string_view s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+    };
+    if (!before.empty() && is_sign(before[0])) before.remove_prefix(1);
+    return digits(before) && found.starts_with(',') && digits(found.substr(1)) && !m.found_more;
+}
+
+std::string describe(const Applied& a) {
+    const Mismatch& m = a.mismatch;
+    std::string text =
+        a.expected == Op::line ? "expected a line of text"
+        : a.expected == Op::integer || a.expected == Op::skip_integer || a.expected == Op::index
+            ? "expected an integer"
+            : "expected a number";
+    if (m.encoding)
+        return text + ", found " + m.encoding + " text: save the file as UTF-8 or plain text";
+    text += ", found '";
+    for (std::size_t i = 0; i < m.found_size; ++i) {
+        unsigned char c = static_cast<unsigned char>(m.found[i]);
+        if (c == '\n') {
+            text += "\\n";
+        } else if (c == '\'' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        }
+    }
+    if (m.found_more) text += "...";
+    text += '\'';
+    if (decimal_comma(m)) {
+        std::string before(m.before.data(), m.before_size),
+            after(m.found.data() + 1, m.found_size - 1);
+        text +=
+            ": write " + before + "," + after + " with a decimal point, as " + before + "." + after;
+    }
+    return text;
+}
+
+// A word or a '#' where a table's first number belongs is most likely a line
+// of column names, as numpy's savetxt writes them with a header; "inf" and
+// "nan" are numbers to the C library, not names.
+static bool likely_column_names(const Mismatch& m) {
+    if (m.at.line != 1 || m.at.column != 1 || m.found_size == 0) return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (m.found[0] == '#') return true;
+    if (!letter(m.found[0])) return false;
+    std::string lower;
+    for (std::size_t i = 0; i < m.found_size && i < 3; ++i)
+        lower += static_cast<char>(m.found[i] | 0x20);
+    return lower != "inf" && lower != "nan";
+}
+
+std::string located(const char* name, const Applied& a) {
+    std::string text = at(name, a.mismatch.at, describe(a));
+    if (likely_column_names(a.mismatch)) text += ": if line 1 holds column names, delete that line";
+    return text;
+}
+
+std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
+                          std::int64_t width) {
+    std::string inside = std::string(unit) + " " + std::to_string(lines.record + 1) +
+                         " begins inside line " + std::to_string(lines.at.line);
+    const LineFields& line = lines.line;
+    if (line.at.line == 0)
+        return warning_at(name, lines.at, inside + ": a field is missing or extra before it");
+    return warning_at(name, line.at,
+                      "line " + std::to_string(line.at.line) + " holds " +
+                          std::to_string(line.fields) + " numbers, the lines before it " +
+                          std::to_string(width) + ": a number is probably " +
+                          (line.fields < width ? "missing" : "extra") + " there, so " + inside);
+}
+
+std::string count_hint(const Variant& v) {
+    return std::string("run ") + v.tally_name + " to count the records";
+}
+
+std::string count_first_hint(const Variant& v) {
+    return std::string("run ") + v.tally_name + " first to count the records";
+}
+
+static std::string header_only(const Variant& v) {
+    return "the table has only its header line; " + count_hint(v);
+}
+
+std::string no_count(const Variant& v) {
+    return warning(count_file, "the file holds no count: " + header_only(v));
+}
+
+std::string count_mismatch(const Variant& v, const Applied& a) {
+    return warning_at(count_file, a.mismatch.at, describe(a) + ": " + header_only(v));
+}
+
+std::string count_too_large() {
+    return std::string(count_file) + ": the count does not fit a signed 32-bit integer";
+}
+
+std::string count_negative(const Variant& v, Position p, long long n) {
+    return warning_at(count_file, p, "the count is " + std::to_string(n) + ": " + header_only(v));
+}
+
+std::string count_as_real(const Variant& v, Position p, long long n) {
+    return warning_at(count_file, p,
+                      "the count is written as a real, and only its whole part, " +
+                          std::to_string(n) + ", is read; " + count_hint(v));
+}
+
+std::string header_holds_numbers(const char* name, Position p) {
+    return warning_at(name, p,
+                      "the first line of " + std::string(name) +
+                          " is taken as its header but holds numbers: if the file has no header "
+                          "line, add one");
+}
+
+std::string index_not_whole(const char* name, Position p) {
+    return warning_at(name, p,
+                      "the index is not a whole number, and only its whole part is compared with "
+                      "the other table's; write each row's index as a whole number");
+}
+
+std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
+                        std::string_view unit, std::string_view hint) {
+    std::string text = std::string(name) + ": ended after " + std::to_string(read) + " of " +
+                       std::to_string(rows) + " " + std::string(unit) + "s";
+    if (!hint.empty()) text += ": " + std::string(hint);
+    return text;
+}
+
+std::string datos_older_hint(const Variant& v) {
+    return "N.txt is probably older than datos.txt: " + count_hint(v);
+}
+
+std::string prints_as_zero(Position p, int column, double value) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", value);
+    return warning_at(parameter_file, p,
+                      std::string(column == 0 ? "rcore" : "fcoat") + " is " + shown +
+                          ", which the table writes as 0.000000 with its six decimals, like "
+                          "every such value; write the column in a larger unit");
+}
+
+std::string pure_zero(const char* name, Position p, std::int64_t row) {
+    return warning_at(name, p,
+                      "the pure value of row " + std::to_string(row) +
+                          " is 0, so its enhancement is written as inf or nan; check the "
+                          "calculation of that case");
+}
+
+std::string more_records(const Variant& v, Position p, std::int64_t rows) {
+    return warning_at(parameter_file, p,
+                      "more records follow the " + std::to_string(rows) +
+                          " that N.txt counts: N.txt is probably older than datos.txt; " +
+                          count_hint(v));
+}
+
+std::string index_differs(const char* result, Position result_at, long long result_index,
+                          const char* pure, Position pure_at, long long pure_index) {
+    return warning_at(result, result_at,
+                      "the index " + std::to_string(result_index) + " differs from the index " +
+                          std::to_string(pure_index) + " at " +
+                          at(pure, pure_at,
+                             "a row is probably missing from one of the two tables, and from "
+                             "here on each enhancement divides two different cases"));
+}
+
+std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,
+                            std::string_view why) {
+    std::string text = std::string(name) + ": reading stopped before " + std::string(unit) +
+                       " " + std::to_string(row);
+    if (!why.empty()) text += " (" + std::string(why) + ")";
+    return text;
+}
+
+std::string no_numbers() {
+    return warning(parameter_file, "the file holds no number, so the count is 0: check that it "
+                                   "is the parameter table of the study");
+}
+
+std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count) {
+    std::int64_t other = width == 9 ? 10 : 9;
+    std::string fits = fields % other == 0
+                           ? "they fill " + std::to_string(fields / other) + " records of " +
+                                 std::to_string(other) + ", so tally" + std::to_string(other) +
+                                 " and enhance" + std::to_string(other) + " may be meant"
+                           : "a number is probably missing or extra";
+    return warning(parameter_file, std::to_string(fields) + " numbers do not fill records of " +
+                                       std::to_string(width) + ": the last of the " +
+                                       std::to_string(count) + " records counted has only " +
+                                       std::to_string(fields % width) + "; " + fits);
+}
+
+std::string too_many_records() {
+    return std::string(parameter_file) + ": more records than a signed 32-bit count holds";
+}
+
+// The help's table of files: names in a column, what each holds beside them,
+// wrapped at the width of the help.
+namespace {
+
+constexpr std::size_t help_width = 76;
+
+struct HelpTable {
+    std::size_t column; // where the words begin
+    std::string text;
+
+    // label (as "Reads") before the first of names, and the words beside them.
+    void add(std::string_view label, std::initializer_list<std::string_view> names,
+             std::string_view words) {
+        std::vector<std::string> lines(1);
+        std::size_t room = help_width - column;
+        for (std::size_t at = 0; at < words.size();) {
+            std::size_t end = words.find(' ', at);
+            if (end == std::string_view::npos) end = words.size();
+            std::string_view word = words.substr(at, end - at);
+            std::string& line = lines.back();
+            if (!line.empty() && line.size() + 1 + word.size() > room) lines.emplace_back();
+            if (!lines.back().empty()) lines.back() += ' ';
+            lines.back() += word;
+            at = end + 1;
+        }
+        auto name = names.begin();
+        for (std::size_t i = 0; i < lines.size() || name != names.end(); ++i) {
+            std::string row(i == 0 ? label : std::string_view());
+            row.resize(7, ' ');
+            if (name != names.end()) row += *name++;
+            row.resize(column, ' ');
+            if (i < lines.size()) row += lines[i];
+            text += row + "\n";
+        }
+    }
+};
+
+std::string with(std::string text, std::string_view key, std::string_view value) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+        text.replace(at, key.size(), value), at += value.size();
+    return text;
+}
+
+std::string ordinal(int n) { return std::to_string(n) + (n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th"); }
+
+} // namespace
+
+std::string enhance_help(const Variant& v) {
+    std::size_t longest = std::max({std::strlen(v.pure_file), std::strlen(table_file)});
+    HelpTable files{7 + longest + 2, ""};
+    files.add("Reads", {count_file},
+              with("the number of cases N, as {tally} writes it", "{tally}", v.tally_name));
+    files.add("", {parameter_file},
+              "one record of " + std::to_string(v.width) + " numbers per case: rcore is the " +
+                  ordinal(v.rcore_field) + ", fcoat the " + ordinal(v.fcoat_field));
+    files.add("", {v.result_file, v.pure_file},
+              std::string(v.header_lines == 0 ? "no header line; one row per case"
+                                              : "a header line, then one row per case") +
+                  ": an integer and five numbers; the case's value is the 4th field");
+    files.add("Writes", {table_file},
+              "rcore, fcoat and value / pure value for each of the first N cases, under a "
+              "header line");
+    std::string text = std::string("usage: ") + v.enhance_name +
+                       "\nWrites the absorption enhancement table of the cases in the current "
+                       "folder.\n\n" +
+                       files.text + "\nWorkflow: " + v.tally_name + " (datos.txt -> N.txt), then " +
+                       v.enhance_name + ".\n\n";
+    return text +
+           "A value that a file lacks is written as nan, the problem is reported, and\n"
+           "the exit status is 1; the table is still written, with its N rows. Where\n"
+           "an input cannot be opened or read, or the table cannot be written, the old\n"
+           "table stays as it was. A warning on standard error says where the table is\n"
+           "probably not what was meant; it leaves the exit status as it is.\n";
+}
+
+std::string tally_help(const Variant& v) {
+    return with(with(with("usage: {tally}\n"
+                          "Counts the records of datos.txt in the current folder and writes\n"
+                          "the count to N.txt.\n"
+                          "\n"
+                          "A record is the next {width} numbers, wherever the line ends fall; a last\n"
+                          "record of fewer numbers counts too. A text that is not a number is\n"
+                          "reported with its line and column, the exit status is 1, and N.txt\n"
+                          "stays as it was. A warning says where the count is probably not what\n"
+                          "was meant; it leaves the exit status as it is.\n"
+                          "\n"
+                          "Workflow: {tally}, then {enhance}, which reads N.txt.\n",
+                          "{tally}", v.tally_name),
+                     "{enhance}", v.enhance_name),
+                "{width}", std::to_string(v.width));
+}
+
+} // namespace enh

@@ -1,0 +1,88 @@
+// Every sentence the tools say: the forms of an error and a warning, and
+// each message in words, with what to do where that is clear; and the help,
+// built from a variant's settings. Nothing else in the tools writes words
+// for the user.
+#pragma once
+
+#include "apply.hpp"
+#include "formats.hpp"
+#include "input.hpp"
+#include "records.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace enh {
+
+// "program: what" on standard error.
+void report(const char* program, std::string_view what);
+
+// "name:line:column: what".
+std::string at(const char* name, Position p, std::string_view what);
+
+// "name:line:column: warning: what" and "name: warning: what".
+std::string warning_at(const char* name, Position p, std::string_view what);
+std::string warning(const char* name, std::string_view what);
+
+// The system's text for an errno value. Unlike strerror, safe on any thread.
+std::string error_text(int error);
+
+// Files that cannot be opened, read or written.
+std::string cannot_open(const char* name, int error, const char* hint);
+std::string unreadable(const char* name, int error);
+std::string cannot_write(std::string_view name, std::string_view why);
+std::string cannot_replace(std::string_view name, std::string_view why);
+std::string cannot_print(int error);
+
+// The arguments that the tools ignore, quoted and separated by commas.
+std::string arguments_ignored(const char* program, std::string_view quoted);
+
+// "expected a number, found 'abc'" for a mismatch, with what to do where the
+// text shows a decimal comma or a wide encoding.
+std::string describe(const Applied& a);
+
+// "name:line:column: expected ..., found '...'" for a mismatch.
+std::string located(const char* name, const Applied& a);
+
+// That a record or row of a table of width fields begins inside a line: at
+// the line that makes it so where that is known, else at the record.
+std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
+                          std::int64_t width);
+
+// "run tally9 to count the records", and "... first ..." where N.txt is
+// missing.
+std::string count_hint(const Variant& v);
+std::string count_first_hint(const Variant& v);
+
+// What enhance says of N.txt.
+std::string no_count(const Variant& v);
+std::string count_mismatch(const Variant& v, const Applied& a);
+std::string count_too_large();
+std::string count_negative(const Variant& v, Position at, long long n);
+std::string count_as_real(const Variant& v, Position at, long long n);
+
+// What enhance says of the tables.
+std::string header_holds_numbers(const char* name, Position at);
+std::string index_not_whole(const char* name, Position at);
+std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
+                        std::string_view unit, std::string_view hint);
+std::string datos_older_hint(const Variant& v);
+std::string prints_as_zero(Position at, int column, double value);
+std::string pure_zero(const char* name, Position at, std::int64_t row);
+std::string more_records(const Variant& v, Position at, std::int64_t rows);
+std::string index_differs(const char* result, Position result_at, long long result_index,
+                          const char* pure, Position pure_at, long long pure_index);
+std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,
+                            std::string_view why);
+
+// What tally says.
+std::string no_numbers();
+std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count);
+std::string too_many_records();
+
+// The help of enhance and of tally, for the variant v.
+std::string enhance_help(const Variant& v);
+std::string tally_help(const Variant& v);
+
+} // namespace enh

@@ -1,0 +1,198 @@
+#include "records.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace enh {
+
+void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
+    if (k == 0) {
+        first_line = p.line;
+        return;
+    }
+    if (k == 1 && p.line == first_line) {
+        several = true;
+        in.keep = -1;
+        return;
+    }
+    record = k;
+    at = p;
+}
+
+void RecordLines::find_line(Cursor& c, std::int64_t width) {
+    Input& in = c.in;
+    sought = true;
+    std::int64_t oldest = start_back(reach);
+    // Where the next field begins: every time the input read on since the
+    // third last record began, it read no further than this.
+    leave_region(c);
+    skip_to_field(c);
+    std::int64_t next = offset_of(in, in.cur);
+    std::int64_t from = start_back(2);
+    // The text kept reaches back to the third last record wherever the text
+    // read since the sixth last record began, or the first, is short enough
+    // to be kept whole.
+    if (record < 2 || next - oldest > keep_most || from < in.offset) {
+        in.keep = -1;
+        return;
+    }
+    in.keep = from;
+    struct Release {
+        Input& in;
+        ~Release() { in.keep = -1; }
+    } release{in};
+    auto text = [&in](std::int64_t offset) { return in.buffer.data() + (offset - in.offset); };
+    // The offset of the line feed that ends the line at offset p, or of the
+    // end of input; -1 where it lies too far on to be kept.
+    auto line_end = [&](std::int64_t p) -> std::int64_t {
+        for (;;) {
+            const char* q = text(p);
+            auto size = static_cast<std::size_t>(in.end - q);
+            if (const void* feed = std::memchr(q, '\n', size))
+                return offset_of(in, static_cast<const char*>(feed));
+            p = offset_of(in, in.end);
+            if (p - from > keep_most) return -1;
+            if (!fill(in)) return in.error != 0 ? -1 : p;
+        }
+    };
+    // The fields of [p, end).
+    auto fields_in = [&](std::int64_t p, std::int64_t end) {
+        std::int64_t n = 0;
+        bool field = false;
+        for (const char* q = text(p); q < text(end); ++q) {
+            n += !field && !is_blank(*q);
+            field = !is_blank(*q);
+        }
+        return n;
+    };
+    // Record - 2 fills its line, and record - 1 begins the next line that
+    // holds a field.
+    std::int64_t end = line_end(from);
+    if (end < 0 || fields_in(from, end) != width) return;
+    std::int64_t line_start = end, p = end;
+    for (; p < start_back(1) && is_blank(*text(p)); ++p)
+        if (*text(p) == '\n') line_start = p + 1;
+    if (p != start_back(1)) return;
+    end = line_end(p);
+    std::int64_t fields = end < 0 ? width : fields_in(p, end);
+    if (fields == width) return;
+    std::int64_t feeds = std::count(text(p), text(start_back(0)), '\n');
+    line = {{at.line - feeds, p - line_start + 1}, fields};
+}
+
+// Looks at each record that begins in the region, indexed without a list:
+// whether a line feed lies in the whitespace before it.
+static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
+    std::int64_t phase = n.fields % width;
+    std::int64_t next = phase == 0 ? 0 : width - phase; // reals before the next record
+    std::int64_t record = (n.fields + next) / width;
+    for (std::size_t b = 0; b < g.block_count; ++b) {
+        std::uint64_t m = g.start_mask[b];
+        std::int64_t count = count_ones(m);
+        for (; next < count; next += width, ++record) {
+            std::uint64_t bits = m;
+            for (std::int64_t j = 0; j < next; ++j) bits &= bits - 1;
+            const char* start = g.base + 64 * b + std::countr_zero(bits);
+            bool inside = inside_line(c, start);
+            n.lines.begin(c.in, record, offset_of(c.in, start), inside,
+                          n.lines.locates(record, inside) ? locate(c, start) : Position{});
+            if (!n.lines.looking()) return;
+        }
+        next -= count;
+    }
+}
+
+// Whether no record begins inside a line of the region, told from its lines
+// alone, as in a table written one record per line: each line that begins
+// in it begins a record and holds width reals, and the reals after its last
+// line start are at most width. Where it tells, notes the starts of the last
+// records.
+static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
+    std::int64_t last = n.last_line;
+    if (last < 0 || last % width != 0) return false;
+    if (c.line_began && n.fields - last != width) return false;
+    last = c.line_began ? n.fields : last;
+    for (std::size_t i = 0; i < g.lines; ++i) {
+        std::int64_t k = n.fields + g.line_real[i];
+        if (k - last != width) return false;
+        last = k;
+    }
+    if (n.fields + static_cast<std::int64_t>(g.tokens) - last > width) return false;
+    n.last_line = last;
+    // The last lines begin the last records.
+    constexpr std::size_t kept = std::tuple_size_v<decltype(RecordLines::starts)>;
+    std::array<const char*, kept> starts{};
+    std::size_t found = 0;
+    for (std::size_t b = g.block_count; b-- > 0 && found < kept;)
+        for (std::uint64_t m = g.line_mask[b]; m != 0 && found < kept;
+             m &= ~(std::uint64_t{1} << (63 - std::countl_zero(m))))
+            starts[found++] = g.base + 64 * b + 63 - std::countl_zero(m);
+    if (found < kept && c.line_began) starts[found++] = g.base;
+    if (found == 0) return true;
+    std::int64_t record = (last - width * static_cast<std::int64_t>(found - 1)) / width;
+    while (found > 0)
+        n.lines.begin(c.in, record++, offset_of(c.in, starts[--found]), false, Position{});
+    return true;
+}
+
+// The number of the last real of the region that begins a line, if any.
+static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
+    if (g.lines > 0)
+        n.last_line = n.fields + g.line_real[g.lines - 1];
+    else if (c.line_began)
+        n.last_line = n.fields;
+}
+
+namespace {
+
+// Takes nothing, and locates a record's first field where the lines of the
+// table need it.
+struct Locating {
+    const RecordLines& lines;
+    std::int64_t record = -1; // the record the application begins, if it begins one
+    Position at{};
+
+    void begin(Cursor& c, const Field& f, bool inside) {
+        if (record >= 0 && lines.locates(record, inside)) at = locate(c, f);
+    }
+    void real(std::size_t, Cursor&, const Field&) {}
+    void integer(std::size_t, Index, Cursor&, const Field&) {}
+};
+
+} // namespace
+
+Counted count_reals(Cursor& c, const Template& t) {
+    const std::int64_t width = field_count(t);
+    Counted n;
+    for (;;) {
+        if (!skip_to_field(c)) {
+            n.applied = Applied{};
+            return n;
+        }
+        if (const Region* g = index_counted(c)) {
+            if (n.lines.looking() && !lines_hold_records(c, *g, width, n)) {
+                find_record_starts(c, *g, width, n);
+                note_last_line(c, *g, n);
+            }
+            n.fields += static_cast<std::int64_t>(g->tokens);
+            pass_region(c);
+            if (n.lines.to_seek()) n.lines.find_line(c, width);
+            continue;
+        }
+        std::int64_t phase = n.fields % width;
+        Locating sink{n.lines, phase == 0 ? n.fields / width : -1};
+        Applied a = apply(c, phase == 0 ? t : from_field(t, static_cast<std::size_t>(phase)), sink);
+        if (phase == 0 && a.begun) n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
+        if (n.lines.to_seek()) n.lines.find_line(c, width);
+        n.fields += static_cast<std::int64_t>(a.taken);
+        if (a.outcome != Outcome::complete) {
+            // A record cut short by the end of input ends the reading as
+            // the end of input does.
+            n.applied = a.outcome == Outcome::mismatch ? a : Applied{};
+            return n;
+        }
+    }
+}
+
+} // namespace enh

@@ -1,0 +1,79 @@
+// Where the records of a table begin: inside a line or not, and which line
+// made a record begin inside one; and counting the reals of a parameter
+// table, whole regions at a time by their masks.
+#pragma once
+
+#include "apply.hpp"
+#include "cursor.hpp"
+#include "templates.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace enh {
+
+// Where a table written one record per line first has a line that holds
+// another number of fields than the lines before it, which makes the records
+// after it begin inside lines.
+struct LineFields {
+    Position at; // the line's first field; line 0 where it cannot be told
+    std::int64_t fields = 0;
+};
+
+// Which record first begins inside a line, where the line feeds of a table
+// do not fall between records. A table whose first line holds the beginnings
+// of several records is written several to a line: it has none.
+struct RecordLines {
+    std::int64_t first_line = 0; // where record 0 begins
+    bool several = false;
+    std::int64_t record = -1; // the first inside a line, from 0
+    Position at;
+    LineFields line;     // what made it so, where that can be told
+    bool sought = false; // find_line has looked for it
+    // The offsets where the last records began, in a ring whose latest is
+    // at head, all of them record 0's until there are more: the text from
+    // the third last on is kept while a record inside a line is looked for.
+    std::array<std::int64_t, 8> starts{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::size_t head = 0;
+    // The start of the record back records before the latest (0: the latest).
+    std::int64_t start_back(std::size_t back) const { return starts[(head - back) & 7]; }
+    // How far back find_line may look: the sixth last record.
+    static constexpr std::size_t reach = 5;
+
+    bool looking() const { return !several && record < 0; }
+    // A record has been found inside a line, and find_line has yet to run.
+    bool to_seek() const { return record >= 0 && !sought; }
+    // Whether begin needs where record k begins.
+    bool locates(std::int64_t k, bool inside) const { return k == 0 || (inside && looking()); }
+    // Record k begins at offset start of in; inside: on the line where the
+    // record before it ended; at: where, where locates() says it is needed.
+    void begin(Input& in, std::int64_t k, std::int64_t start, bool inside, Position where) {
+        if (!looking()) return;
+        if (k == 0) starts.fill(start);
+        head = (head + 1) & 7;
+        starts[head] = start;
+        in.keep = start_back(2);
+        if (k == 0 || inside) begin_at(in, k, where);
+    }
+    void begin_at(Input& in, std::int64_t k, Position where);
+    // Once record is the first inside a line, and its fields have been
+    // taken: finds the line that made it so, in a table of records of width
+    // fields, reading on as far as that line's end. The answer depends on
+    // the text alone, not on how it was read.
+    void find_line(Cursor& c, std::int64_t width);
+};
+
+struct Counted {
+    std::int64_t fields = 0;     // reals read
+    Applied applied;             // how reading ended: Outcome::end or Outcome::mismatch
+    RecordLines lines;           // of records of the counting template's width
+    std::int64_t last_line = -1; // the last real read by region that began a line
+};
+
+// Applies t, a template of discarded reals and blanks, until it reports end
+// of input or a mismatch, and counts the reals it reads: it completes
+// ceil(fields / width) times. c finds its fields as Finding::counted.
+Counted count_reals(Cursor& c, const Template& t);
+
+} // namespace enh

@@ -1,0 +1,72 @@
+#include "apply.hpp"
+#include "messages.hpp"
+#include "records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace enh;
+
+namespace {
+
+const std::size_t chunks[] = {1, 7, 16, 64, 4096};
+
+// What tally says of where the records begin, counting the reals of text in
+// records of width, read chunk bytes at a time.
+std::string said(const std::string& text, int width, std::size_t chunk) {
+    std::string format;
+    for (int i = 0; i < width; ++i) format += "%*lf\t";
+    Cursor c = memory_cursor(text, Finding::counted, chunk);
+    Counted n = count_reals(c, compile(format));
+    return n.lines.record < 0 ? "" : begins_inside("datos.txt", n.lines, "record", width);
+}
+
+std::string lines(int count, int width, const char* end = "\n") {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < width; ++j) text += std::to_string(i + j) + (j + 1 < width ? " " : "");
+        text += end;
+    }
+    return text;
+}
+
+} // namespace
+
+// Where a record begins inside a line, and which line made it so, depend on
+// the text alone, not on the blocks it is read in.
+TEST(Records, WhereRecordsBeginDoesNotDependOnTheBlocks) {
+    struct Case {
+        std::string text;
+        int width;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"1 2 3 4 5 6\n2 2 3 4 5 6\n3 2 3 4 5 6 4 2 3 4 5 6 7\n5 2 3 4 5 6\n", 6,
+         "datos.txt:3:1: warning: line 3 holds 13 numbers, the lines before it 6: a number is "
+         "probably extra there, so record 4 begins inside line 3"},
+        {lines(3, 9) + "1 2 3 4 5 6 7 8\n" + lines(2, 9), 9,
+         "datos.txt:4:1: warning: line 4 holds 8 numbers, the lines before it 9: a number is "
+         "probably missing there, so record 5 begins inside line 5"},
+        {lines(3, 9, "\r\n") + "\r\n\t 1 2 3 4 5 6 7 8 9 10\r\n" + lines(2, 9, "\r\n"), 9,
+         "datos.txt:5:3: warning: line 5 holds 10 numbers, the lines before it 9: a number is "
+         "probably extra there, so record 5 begins inside line 5"},
+        // A long last line, which no block holds whole.
+        {lines(3, 6) + "1 2 3 4 5 6 7" + std::string(300, ' ') + "8 9 10 11 12\n", 6,
+         "datos.txt:4:1: warning: line 4 holds 12 numbers, the lines before it 6: a number is "
+         "probably extra there, so record 5 begins inside line 4"},
+        // No line before it to compare with.
+        {"1 2 3 4 5\n" + lines(2, 6), 6,
+         "datos.txt:2:3: warning: record 2 begins inside line 2: a field is missing or extra "
+         "before it"},
+        // Written several records to a line, or one to a line: nothing to say.
+        {"1 2 3 4 5 6 1 2 3 4 5 6\n1 2 3 4 5 6 1 2 3\n", 6, ""},
+        {lines(50, 9), 9, ""},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : chunks) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << ": " << c.text.substr(0, 60));
+            EXPECT_EQ(said(c.text, c.width, chunk), c.said);
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#include "relay.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+using namespace enh;
+
+namespace {
+
+constexpr Variant v = variant(9);
+
+// The three tables of rows cases, each value three halves of its pure value.
+struct Tables {
+    // A memory cursor reads the text where it is.
+    std::string pure_text, result_text, params_text;
+    std::atomic<bool> compare{true};
+    Table pure, result, params;
+
+    explicit Tables(long long rows)
+        : pure_text(results(rows, 2)), result_text(results(rows, 3)), params_text(datos(rows)),
+          pure{"enhance9", v.pure_file, Role::pure, &v, memory_cursor(pure_text)},
+          result{"enhance9", v.result_file, Role::result, &v, memory_cursor(result_text)},
+          params{"enhance9", parameter_file, Role::parameters, &v, memory_cursor(params_text)} {
+        for (Table* t : {&pure, &result, &params}) {
+            t->rows = rows;
+            t->compare = &compare;
+        }
+    }
+    static std::string results(long long rows, int value) {
+        std::string text;
+        for (long long i = 1; i <= rows; ++i)
+            text += std::to_string(i) + " 0 0 " + std::to_string(value) + " 0 0\n";
+        return text;
+    }
+    static std::string datos(long long rows) {
+        std::string text;
+        for (long long i = 0; i < rows; ++i) text += "1 2 0.05 4 5 6 0.3 8 9\n";
+        return text;
+    }
+};
+
+} // namespace
+
+// Read on threads of their own or on the caller's, the tables give the same
+// rows, in order.
+TEST(Relay, GivesTheRowsInOrderOnThreadsOrNot) {
+    const long long rows = 5000;
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded);
+        Tables t(rows);
+        Relay relay({&t.pure, &t.result, &t.params}, threaded);
+        for (std::int64_t i = 0; i < rows; ++i) {
+            const Rows* p = relay.rows_at(0, i);
+            const Rows* r = relay.rows_at(1, i);
+            const Rows* d = relay.rows_at(2, i);
+            ASSERT_TRUE(p && r && d) << i;
+            auto k = static_cast<std::size_t>(i - p->first);
+            ASSERT_EQ(p->index[k], i + 1);
+            ASSERT_EQ(r->value[k] / p->value[k], 1.5);
+            std::size_t kd = static_cast<std::size_t>(i - d->first);
+            std::size_t from = kd == 0 ? 0 : d->text_end[kd - 1];
+            ASSERT_EQ(std::string(d->text.data() + from, d->text_end[kd] - from),
+                      "0.050000\t0.300000\t");
+        }
+    }
+}
+
+// Whatever is thrown while the threads read, the relay stops and joins them
+// as it ends, and the program goes on to report it.
+TEST(Relay, JoinsItsThreadsWhenSomethingIsThrown) {
+    Tables t(20000);
+    bool caught = false;
+    try {
+        Relay relay({&t.pure, &t.result, &t.params}, true);
+        ASSERT_NE(relay.rows_at(0, 0), nullptr);
+        throw std::runtime_error("out of memory");
+    } catch (const std::runtime_error&) {
+        caught = true;
+    }
+    EXPECT_TRUE(caught);
+}

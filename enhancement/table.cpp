@@ -1,0 +1,267 @@
+#include "table.hpp"
+
+#include "apply.hpp"
+#include "messages.hpp"
+
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace enh {
+
+static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
+
+// The result rows with their index stored, to compare the two tables, and
+// read whole where it is written as a real.
+constexpr Template indexed_row = reading_indexes(row_template);
+static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
+
+const char* unit(const Table& t) { return t.role == Role::parameters ? "record" : "row"; }
+
+// Says text now, or holds it for its row.
+static void say(Table& t, std::string text) {
+    if (t.held)
+        t.held->push_back({t.row, std::move(text)});
+    else
+        report(t.program, text);
+}
+
+// Whether the first line of a result table reads as one of its rows, as the
+// first line of a table without a header line does; at says where it is.
+static bool first_line_is_row(Cursor& c, Position& at) {
+    // A row is short: a longer line is no row.
+    constexpr std::size_t longest = 4096;
+    Input& in = c.in;
+    have(in, longest);
+    std::size_t size = std::min(longest, static_cast<std::size_t>(in.end - in.cur));
+    const char* feed = static_cast<const char*>(std::memchr(in.cur, '\n', size));
+    if (!feed && !(in.eof && in.cur + size == in.end)) return false;
+    at = position_of(in, in.cur);
+    Cursor line = memory_cursor(
+        std::string_view(in.cur, static_cast<std::size_t>((feed ? feed : in.end) - in.cur)));
+    double value = 0;
+    long long index = 0;
+    Position after;
+    return apply(line, indexed_row, {&value, 1}, {&index, 1}).outcome == Outcome::complete &&
+           !text_follows(line, after);
+}
+
+void skip_header(Table& t) {
+    Position at;
+    if (first_line_is_row(t.cursor, at)) report(t.program, header_holds_numbers(t.name, at));
+    Discard nothing;
+    switch (apply(t.cursor, header_template, nothing).outcome) {
+    case Outcome::mismatch:
+        // An empty first line: "%[^\n]" takes nothing of it, and the rows
+        // begin after it as after a header.
+    case Outcome::end:       // an empty file: it has no rows either
+    case Outcome::complete:  // the rows begin at the first field
+    case Outcome::cut_short: // the template has one field
+        break;
+    }
+}
+
+namespace {
+
+// What the sinks of every table do as a record begins: they locate it where
+// the lines of the table or the comparison of indexes need it.
+struct Start {
+    const Table& t;
+    bool compare;
+    Position at{};
+
+    Start(const Table& table, bool locate_every) : t(table), compare(locate_every) {}
+    [[gnu::always_inline]] void begin(Cursor& c, const Field& f, bool inside) {
+        if (compare || t.lines.locates(t.records, inside)) at = locate(c, f);
+    }
+};
+
+// A result row's index and value, to block b's row k.
+struct RowSink : Start {
+    Rows& b;
+    std::size_t k;
+    Position zero{}, not_whole{};
+
+    RowSink(const Table& table, Rows& block, std::size_t row)
+        : Start(table, table.compare->load(std::memory_order_relaxed)), b(block), k(row) {}
+    [[gnu::always_inline]] void real(std::size_t, Cursor& c, const Field& f) {
+        double x = real_of(c, f);
+        b.value[k] = x;
+        if (x == 0 && t.role == Role::pure && !t.warned_zero && zero.line == 0)
+            zero = locate(c, f);
+    }
+    [[gnu::always_inline]] void integer(std::size_t, Index i, Cursor& c, const Field& f) {
+        b.index[k] = i.value;
+        if (!i.whole && !t.warned_index && not_whole.line == 0) not_whole = locate(c, f);
+    }
+};
+
+// A record's rcore and fcoat, each written as the table writes it and
+// followed by a tab, at out; where one that is not zero is written as zero,
+// where and what it is.
+struct RecordSink : Start {
+    char* out;
+    std::array<Position, 2> zero_at{};
+    std::array<double, 2> value{};
+
+    RecordSink(const Table& table, char* text) : Start(table, false), out(text) {}
+    [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
+        char* end = nullptr;
+        double x = 0;
+        if (f.first) {
+            // From the digits of the text, where they decide it.
+            Decimal d = decimal_of(f);
+            end = fixed_from_decimal(out, d);
+            if (!end) x = decimal_value(d, f.first);
+        } else {
+            x = real_of(c, f);
+        }
+        if (!end) {
+            end = format_fixed(out, x);
+            std::string_view written(out, static_cast<std::size_t>(end - out));
+            if (x != 0 && !t.warned_small[k] && (written == "0.000000" || written == "-0.000000")) {
+                zero_at[k] = locate(c, f);
+                value[k] = x;
+            }
+        }
+        *end++ = '\t';
+        out = end;
+    }
+    void integer(std::size_t, Index, Cursor&, const Field&) {}
+};
+
+} // namespace
+
+// What a table says after a record: where records begin, an index that is
+// not whole, and the problem that stops it. False where the record was not
+// whole.
+static bool say_after(Table& t, const Applied& a, Position start, Position not_whole) {
+    Cursor& c = t.cursor;
+    const std::int64_t width = t.role == Role::parameters
+                                   ? field_count(t.variant->parameter_template)
+                                   : field_count(indexed_row);
+    if (a.begun) {
+        if (!t.warned_lines) t.lines.begin(c.in, t.records, a.start, a.inside_line, start);
+        if (t.lines.to_seek()) {
+            t.warned_lines = true;
+            t.lines.find_line(c, width);
+            say(t, begins_inside(t.name, t.lines, unit(t), width));
+        }
+        if (!t.warned_index && not_whole.line != 0) {
+            t.warned_index = true;
+            say(t, index_not_whole(t.name, not_whole));
+        }
+    }
+    if (a.outcome == Outcome::complete) {
+        ++t.records;
+        return true;
+    }
+    t.stopped = true;
+    if (c.in.error != 0) {
+        t.unreadable = true;
+        say(t, unreadable(t.name, c.in.error));
+    } else if (a.outcome == Outcome::mismatch) {
+        say(t, located(t.name, a));
+    } else {
+        bool hint = a.outcome == Outcome::end && t.role == Role::parameters;
+        say(t, ended_after(t.name, t.records, t.rows, unit(t),
+                           hint ? datos_older_hint(*t.variant) : std::string()));
+    }
+    return false;
+}
+
+// The same, where most records have nothing to say: whole, and beginning a
+// line.
+[[gnu::always_inline]] inline static bool finish_record(Table& t, const Applied& a, Position start,
+                                                        Position not_whole) {
+    if (a.outcome != Outcome::complete || a.inside_line || not_whole.line != 0 || t.records == 0)
+        return say_after(t, a, start, not_whole);
+    t.lines.begin(t.cursor.in, t.records, a.start, false, start);
+    ++t.records;
+    return true;
+}
+
+// Reads the next result row into b's row k; false, with NaN for its value,
+// where the table lacks any of it.
+static bool read_row(Table& t, Rows& b, std::size_t k) {
+    b.value[k] = missing;
+    if (t.stopped) return false;
+    RowSink sink(t, b, k);
+    Applied a = apply(t.cursor, indexed_row, sink);
+    b.index_at[k] = sink.at;
+    if (!finish_record(t, a, sink.at, sink.not_whole)) {
+        b.value[k] = missing;
+        return false;
+    }
+    if (sink.zero.line != 0) {
+        t.warned_zero = true;
+        say(t, pure_zero(t.name, sink.zero, t.row + 1));
+    }
+    return true;
+}
+
+// Writes the next record's "rcore\tfcoat\t" at out, and moves out past it;
+// "nan\tnan\t", and false, where the table lacks any of it.
+static bool read_record(Table& t, char*& out) {
+    char* first = out;
+    if (!t.stopped) {
+        RecordSink sink(t, out);
+        Applied a = apply(t.cursor, t.variant->parameter_template, sink);
+        if (finish_record(t, a, sink.at, {})) {
+            for (int column = 0; column < 2; ++column) {
+                if (sink.zero_at[column].line == 0) continue;
+                t.warned_small[column] = true;
+                say(t, prints_as_zero(sink.zero_at[column], column, sink.value[column]));
+            }
+            out = sink.out;
+            return true;
+        }
+    }
+    static constexpr std::string_view lacking = "nan\tnan\t";
+    std::memcpy(first, lacking.data(), lacking.size());
+    out = first + lacking.size();
+    return false;
+}
+
+bool fill_rows(Table& t, Rows& b) {
+    b.first = t.row;
+    b.count = 0;
+    b.messages.clear();
+    b.fails_at = -1;
+    t.held = &b.messages;
+    bool parameters = t.role == Role::parameters;
+    if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
+    std::size_t used = 0;
+    for (; b.count < Rows::capacity && t.row < t.rows && used + Rows::row_room <= Rows::text_room;
+         ++b.count) {
+        std::size_t k = b.count;
+        if (parameters) {
+            char* out = b.text.data() + used;
+            b.whole[k] = read_record(t, out);
+            used = static_cast<std::size_t>(out - b.text.data());
+            b.text_end[k] = static_cast<std::uint32_t>(used);
+        } else {
+            b.whole[k] = read_row(t, b, k);
+        }
+        ++t.row;
+        if (t.unreadable) {
+            b.fails_at = t.row - 1;
+            ++b.count;
+            return false;
+        }
+    }
+    if (t.row < t.rows) return true;
+    // One look past the N-th record.
+    Position at;
+    if (parameters && t.rows > 0 && !t.stopped) {
+        if (text_follows(t.cursor, at)) {
+            say(t, more_records(*t.variant, at, t.rows));
+        } else if (t.cursor.in.error != 0) {
+            say(t, unreadable(parameter_file, t.cursor.in.error));
+            b.fails_at = t.rows;
+        }
+    }
+    return false;
+}
+
+} // namespace enh

@@ -1,0 +1,84 @@
+// One of the three tables that enhance reads in step (the pure result table,
+// the result table and datos.txt), read a block of rows at a time through
+// the template rules: a result row's index and value, or a record's rcore and
+// fcoat written as the table writes them. What a table says of a row is held
+// with the block, to be said in its place among the rows.
+#pragma once
+
+#include "cursor.hpp"
+#include "fixed.hpp"
+#include "formats.hpp"
+#include "records.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace enh {
+
+// A message held back to be said in its place among the others: at its row,
+// after those of the tables read before it.
+struct Message {
+    std::int64_t row;
+    std::string text;
+};
+
+// Rows of a table, a block of them.
+struct Rows {
+    static constexpr std::size_t capacity = 2048;
+    // datos.txt: room for rows of usual length; a block ends early where
+    // they are long.
+    static constexpr std::size_t text_room = capacity * 48;
+    static constexpr std::size_t row_room = 2 * fixed_room + 2;
+    std::int64_t first = 0;
+    std::size_t count = 0;
+    std::array<bool, capacity> whole{}; // the table gave the row or record whole
+    // Result tables: the value (NaN where lacking), the index, and where that
+    // stands while indexes are compared.
+    std::array<double, capacity> value{};
+    std::array<long long, capacity> index{};
+    std::array<Position, capacity> index_at{};
+    // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
+    std::vector<char> text;
+    std::array<std::uint32_t, capacity> text_end{};
+    std::vector<Message> messages;
+    std::int64_t fails_at = -1; // a read failed: the run ends at this row
+};
+
+enum class Role : std::uint8_t { pure, result, parameters };
+
+// A table read in step with the others. After its first problem it gives no
+// more values: the rows after it would otherwise take values meant for others.
+struct Table {
+    const char* program;
+    const char* name;
+    Role role;
+    const Variant* variant;
+    Cursor cursor;
+    long long rows = 0; // N
+    // The main thread still compares the result tables' indexes, and needs
+    // to know where each stands.
+    const std::atomic<bool>* compare = nullptr;
+    std::vector<Message>* held = nullptr; // where its messages go, if not said at once
+    std::int64_t row = 0;                 // the row being read
+    std::int64_t records = 0;             // read whole
+    bool stopped = false;
+    bool unreadable = false; // a read failed: the run fails
+    RecordLines lines{};
+    bool warned_lines = false, warned_index = false, warned_zero = false;
+    std::array<bool, 2> warned_small{};
+};
+
+// "row" or "record".
+const char* unit(const Table& t);
+
+// Skips the header line of a result table, warning where it holds a row.
+void skip_header(Table& t);
+
+// Fills b with the next rows; false once the rows are done or a read failed.
+bool fill_rows(Table& t, Rows& b);
+
+} // namespace enh
