@@ -5,9 +5,9 @@
 //
 //   benchmark [cases] [runs]    defaults: 1000000 cases, best of 3 runs
 //   benchmark --write DIR [cases]    only writes the workload into DIR
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>

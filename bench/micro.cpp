@@ -1,8 +1,8 @@
 // Micro-benchmarks of the reader's fields and of the fixed-point output.
+#include "apply.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "numbers.hpp"
-#include "apply.hpp"
 
 #include <benchmark/benchmark.h>
 

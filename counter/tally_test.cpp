@@ -96,25 +96,29 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
     };
     const Case cases[] = {
         {records(3, 9) + numbers(8) + "\n" + records(2, 9),
-         lines + "4:1: warning: line 4 holds 8 numbers, the lines before it 9: a number is "
-                 "probably missing there, so record 5 begins inside line 5\n" +
+         lines +
+             "4:1: warning: line 4 holds 8 numbers, the lines before it 9: a number is "
+             "probably missing there, so record 5 begins inside line 5\n" +
              "tally9: datos.txt: warning: 53 numbers do not fill records of 9: the last of the 6 "
              "records counted has only 8; a number is probably missing or extra\n"},
         {records(3, 9, "\r\n") + "\r\n  " + numbers(10) + "\r\n" + records(2, 9, "\r\n"),
-         lines + "5:3: warning: line 5 holds 10 numbers, the lines before it 9: a number is "
-                 "probably extra there, so record 5 begins inside line 5\n" +
+         lines +
+             "5:3: warning: line 5 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 5 begins inside line 5\n" +
              "tally9: datos.txt: warning: 55 numbers do not fill records of 9: the last of the 7 "
              "records counted has only 1; a number is probably missing or extra\n"},
         // Across the blocks in which the file is read.
         {big + numbers(8) + "\n" + records(2, 9),
-         lines + "20001:1: warning: line 20001 holds 8 numbers, the lines before it 9: a number "
-                 "is probably missing there, so record 20002 begins inside line 20002\n" +
+         lines +
+             "20001:1: warning: line 20001 holds 8 numbers, the lines before it 9: a number "
+             "is probably missing there, so record 20002 begins inside line 20002\n" +
              "tally9: datos.txt: warning: 180026 numbers do not fill records of 9: the last of "
              "the 20003 records counted has only 8; a number is probably missing or extra\n"},
         // Only one record before: no line before it to compare with.
         {numbers(8) + "\n" + records(2, 9),
-         lines + "2:5: warning: record 2 begins inside line 2: a field is missing or extra "
-                 "before it\n" +
+         lines +
+             "2:5: warning: record 2 begins inside line 2: a field is missing or extra "
+             "before it\n" +
              "tally9: datos.txt: warning: 26 numbers do not fill records of 9: the last of the 3 "
              "records counted has only 8; a number is probably missing or extra\n"},
     };

@@ -46,7 +46,7 @@ struct Applied {
     // ended.
     bool inside_line = false;
     Op expected = Op::blank; // mismatch: the field that found no fit
-    Mismatch mismatch;       // and what it found there
+    Mismatch mismatch;       // and what it found there; set with a mismatch alone
 };
 
 inline constexpr std::size_t discarded = std::numeric_limits<std::size_t>::max();
@@ -84,7 +84,7 @@ void mismatched(Cursor& c, Applied& a, Op expected, std::size_t taken);
 [[gnu::always_inline]] inline WholeRecord check_whole(const Cursor& c, const Template& t) {
     if (t.line) return {};
     WholeRecord w = whole_record(c, t.fields);
-    if (!w.region) return {};
+    if (!w.region || !t.integer_takes) return w;
     for (std::size_t i = 0; i < t.take_count; ++i) {
         Op op = t.takes[i].op;
         if (op == Op::real) continue;
@@ -120,7 +120,8 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
         for (std::size_t i = 0; i < t.take_count; ++i) {
             Op op = t.takes[i].op;
             Field f = whole_field(w, t.takes[i].field);
-            if (op != Op::real) f.digits_end = integer_end(f.first, f.last, f.readable);
+            if (op == Op::integer || op == Op::skip_integer)
+                f.digits_end = integer_end(f.first, f.last, f.readable);
             take(sink, op, reals, integers, c, f);
         }
         pass_record(c, w);

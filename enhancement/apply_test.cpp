@@ -274,7 +274,8 @@ TEST(Apply, AppliesTemplatesAsTheRulesSay) {
                 Applied a = apply(s, t, reals, {&integer, 1});
                 // The same through a sink of texts: each is the real's text.
                 Cursor again = memory_cursor(c.input, finding(regions), chunk);
-                Texts texts{std::vector<std::string>(t.reals), std::vector<double>(t.reals, untouched)};
+                Texts texts{std::vector<std::string>(t.reals),
+                            std::vector<double>(t.reals, untouched)};
                 EXPECT_EQ(apply(again, t, texts).outcome, c.outcome);
                 for (std::size_t i = 0; i < reals.size(); ++i)
                     EXPECT_TRUE(same(texts.values[i], c.reals[i]))
@@ -484,4 +485,29 @@ TEST(Apply, GluedRealsAreReadInBoundedMemory) {
     EXPECT_EQ(a.outcome, Outcome::mismatch);
     EXPECT_EQ(describe(a), "expected a number, found '++++++++++++++++...'");
     EXPECT_LE(r.in.buffer.size(), 2 * Region::size);
+}
+
+// An index written as a real is one field, read whole whatever the blocks:
+// where reading on for the rest of its real moves the text, the integer it
+// begins with moves with it.
+TEST(Apply, AnIndexWrittenAsARealIsReadWhole) {
+    const std::pair<std::string, long long> cases[] = {
+        {"  -2100000000000000000.000000000000000000e+0\n", -2100000000000000000},
+        {"7.000000000000000000e+00 0 0 2.5 0 0\n", 7},
+        {"1e1 0 0 2.5 0 0", 10},
+        {"99999999999999999999.5 0 0 2.5 0 0\n", LLONG_MAX},
+    };
+    const Template t = reading_indexes(compile(row));
+    for (const auto& [text, index] : cases) {
+        for (std::size_t chunk : chunks) {
+            for (bool regions : {true, false}) {
+                SCOPED_TRACE(testing::Message() << text << " chunk " << chunk << " " << regions);
+                Cursor c = memory_cursor(text, finding(regions), chunk);
+                double value = untouched;
+                long long integer = -1;
+                apply(c, t, {&value, 1}, {&integer, 1});
+                EXPECT_EQ(integer, index);
+            }
+        }
+    }
 }

@@ -26,16 +26,13 @@ Cursor memory_cursor(std::string_view text, Finding finding, std::size_t chunk) 
 
 static bool in_region(const Cursor& c) { return c.region.base != nullptr; }
 
-Position locate(const Cursor& c, const char* p) {
+Position locate_anywhere(const Cursor& c, const char* p) {
     if (!in_region(c)) return position_of(c.in, p);
     // In a region, its line feeds before p are counted here.
-    Feeds f = feeds_before(c.region, p);
+    const Region& g = c.region;
+    Feeds f = feeds_before(g, p);
     std::int64_t line_start = f.after_last ? offset_of(c.in, f.after_last) : c.in.line_start;
     return {c.in.lines + f.count + 1, offset_of(c.in, p) - line_start + 1};
-}
-
-Position locate(const Cursor& c, const Field& f) {
-    return f.first ? locate(c, f.first) : c.long_at;
 }
 
 bool feed_before(const Cursor& c, const char* p) {
@@ -99,84 +96,6 @@ bool skip_to_field(Cursor& c) {
     return more;
 }
 
-// Scans the field at in.cur, reading on only while the characters that can
-// still change the result are not all in the buffer: the look-ahead is
-// bounded, so a long run of number characters is read once. A field that
-// could go on past a quarter of the buffer, and past 64 characters, is too
-// long to hold: ptr is null, and read_long reads it.
-static scan_result scan_field(Input& in, bool real) {
-    const auto longest =
-        static_cast<std::ptrdiff_t>(std::max<std::size_t>(in.buffer.size() / 4, 64));
-    for (;;) {
-        scan_result s = real ? scan_real(in.cur, in.end) : scan_integer(in.cur, in.end);
-        if (in.eof) return s;
-        if (s.ec == scan_error::none ? in.end - s.ptr >= scan_lookahead : s.ptr < in.end) return s;
-        if (in.end - in.cur >= longest) return {nullptr, scan_error::none};
-        fill(in);
-    }
-}
-
-// Reads the field at in.cur, a real or, without real, an integer, that is
-// too long to hold, into f, taking it from the input as it goes: the
-// grammar of scan_real_as, a buffer at a time.
-static void read_long(Input& in, bool real, LongField& f) {
-    f = LongField{};
-    in.cur = sign_of(in.cur, in.end, f.negative);
-    bool fraction = false;
-    // Digits and a point, as far as they go, a buffer at a time.
-    for (;;) {
-        const char* p = in.cur;
-        for (; p < in.end; ++p) {
-            if (*p == '.' && real && !fraction) {
-                fraction = f.real = true;
-                continue;
-            }
-            if (!is_digit(*p)) break;
-            f.mantissa.add(*p, fraction);
-        }
-        in.cur = p;
-        if (p < in.end || !fill(in)) break;
-    }
-    if (!real) return;
-    have(in, scan_lookahead);
-    const char* digit = exponent_digits(in.cur, in.end);
-    if (!digit) return;
-    bool negative = digit[-1] == '-';
-    f.real = true;
-    in.cur = digit;
-    for (;;) {
-        const char* p = in.cur;
-        for (; p < in.end && is_digit(*p); ++p) f.exponent = add_exponent_digit(f.exponent, *p);
-        in.cur = p;
-        if (p < in.end || !fill(in)) break;
-    }
-    if (negative) f.exponent = -f.exponent;
-}
-
-// The value of a long real: its kept digits, and a 1 after them where more
-// follow, read as a short text.
-static double long_value(const LongField& f) {
-    const Significant<768>& m = f.mantissa;
-    if (m.count == 0) return f.negative ? -0.0 : 0.0;
-    char text[800] = "0.";
-    std::memcpy(text + 2, m.digits.data(), m.count);
-    char* p = text + 2 + m.count;
-    if (m.more) *p++ = '1';
-    *p++ = 'e';
-    std::int64_t exponent = m.point + f.exponent;
-    p = std::to_chars(p, text + sizeof text, exponent).ptr;
-    double x = text_value(text, p, exponent);
-    return f.negative ? -x : x;
-}
-
-// The value of a long integer, clamped to long long: every digit of a
-// number of no more than 768 is kept.
-static long long long_integer(const LongField& f) {
-    const Significant<768>& m = f.mantissa;
-    if (m.point > static_cast<std::int64_t>(m.count)) return f.negative ? LLONG_MIN : LLONG_MAX;
-    return integer_of_digits(f.negative, m.digits.data(), m.count);
-}
-
 double long_real(const Cursor& c) { return long_value(c.long_field); }
 
 long long long_integer(const Cursor& c) { return long_integer(c.long_field); }
@@ -238,7 +157,8 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
     bool real = kind == Kind::real;
     scan_result s = scan_field(in, real);
     if (s.ec != scan_error::none) return s.ptr == in.end ? Next::ended : Next::mismatch;
-    const char* digits_end = s.ptr;
+    // Reading on may move the text: where the digits end is kept as a length.
+    std::ptrdiff_t digits = s.ptr ? s.ptr - in.cur : 0;
     if (s.ptr && kind == Kind::index) s = scan_field(in, true);
     if (!s.ptr) {
         // Too long to hold: read in pieces.
@@ -256,7 +176,7 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
     }
     // An integer's text that goes on as a real is looked at as far as the
     // look-ahead reaches.
-    f = {in.cur, s.ptr, in.end, kind == Kind::real ? nullptr : digits_end,
+    f = {in.cur, s.ptr, in.end, kind == Kind::real ? nullptr : in.cur + digits,
          kind == Kind::integer && goes_on_as_real(s.ptr, in.end)};
     c.field_end = offset_of(in, s.ptr);
     c.field_size = static_cast<std::size_t>(s.ptr - in.cur);
@@ -281,25 +201,10 @@ Next next_line(Cursor& c, Field& f) {
     return Next::taken;
 }
 
-// "UTF-16" or "UTF-32" where the first bytes of the input show it so
-// encoded: by its byte order mark, or by where the NUL bytes of its ASCII
-// characters fall.
-static const char* wide_encoding(const Input& in) {
-    const unsigned char* h = in.head.data();
-    bool two = in.head_size >= 2, four = in.head_size == 4;
-    if (four && ((h[0] == 0xff && h[1] == 0xfe && h[2] == 0 && h[3] == 0) ||
-                 (h[0] == 0 && h[1] == 0 && h[2] == 0xfe && h[3] == 0xff)))
-        return "UTF-32";
-    if (two && ((h[0] == 0xff && h[1] == 0xfe) || (h[0] == 0xfe && h[1] == 0xff))) return "UTF-16";
-    if (four && h[1] == 0 && h[2] == 0 && (h[0] == 0) != (h[3] == 0)) return "UTF-32";
-    if (two && (h[0] == 0) != (h[1] == 0)) return "UTF-16";
-    return nullptr;
-}
-
 Mismatch mismatch_at(Cursor& c) {
     leave_region(c);
     Input& in = c.in;
-    Mismatch m;
+    Mismatch m{};
     // The field just before, where the text found is glued to it.
     std::int64_t at = offset_of(in, in.cur);
     if (at == c.field_end) {

@@ -6,6 +6,7 @@
 
 #include "index.hpp"
 #include "input.hpp"
+#include "long_field.hpp"
 #include "numbers.hpp"
 
 #include <array>
@@ -22,15 +23,6 @@ enum class Finding : std::uint8_t {
     scanned, // each field on its own
     listed,  // by a region's list of where its reals begin, where the text allows
     counted, // each field on its own; count_reals counts whole regions by their masks
-};
-
-// A field too long to hold in the buffer, read in pieces: what its value
-// depends on.
-struct LongField {
-    bool negative = false;
-    bool real = false; // with a point or an exponent
-    Significant<768> mantissa;
-    std::int64_t exponent = 0; // as written after "e", clamped
 };
 
 struct Cursor {
@@ -79,7 +71,7 @@ struct Field {
     const char* last = nullptr;
     const char* readable = nullptr;   // and the buffer up to here
     const char* digits_end = nullptr; // an integer or index: where its digits end
-    bool goes_on = false; // an integer: its text goes on as a real's, as "1.0" does
+    bool goes_on = false;             // an integer: its text goes on as a real's, as "1.0" does
 };
 
 enum class Next : std::uint8_t {
@@ -107,7 +99,8 @@ bool feed_before(const Cursor& c, const char* p);
 // Whether no line feed, nor the start of the input, lies between the field
 // before and the text at p, where the cursor has just found a field.
 inline bool inside_line(const Cursor& c, const char* p) {
-    return c.region.base ? !feed_before(c, p) : !c.line_began;
+    if (!c.region.base) return !c.line_began;
+    return !((p > c.region.base && p[-1] == '\n') || feed_before(c, p));
 }
 
 // Whether an integer's text that ends at p, with the text readable up to
@@ -146,7 +139,16 @@ struct Index {
 };
 Index index_of_real(const Cursor& c, const Field& f);
 [[gnu::always_inline]] inline Index index_of(const Cursor& c, const Field& f) {
-    if (f.first && !goes_on_as_real(f.digits_end, f.last)) return {integer_of(c, f), true};
+    if (!f.first) return index_of_real(c, f);
+    // Up to seven digits, as most indexes are, eight at a time.
+    int n = 0;
+    std::uint64_t value = 0;
+    if (std::endian::native == std::endian::little && f.readable - f.first >= 8 &&
+        eight::leading(eight::load(f.first), n, value) && n > 0 &&
+        !goes_on_as_real(f.first + n, f.last))
+        return {static_cast<long long>(value), true};
+    const char* end = f.digits_end ? f.digits_end : scan_integer(f.first, f.last).ptr;
+    if (!goes_on_as_real(end, f.last)) return {integer_value(f.first, end), true};
     return index_of_real(c, f);
 }
 
@@ -164,8 +166,21 @@ Index index_of_real(const Cursor& c, const Field& f);
 }
 
 // Where a field begins.
-Position locate(const Cursor& c, const Field& f);
-Position locate(const Cursor& c, const char* p);
+Position locate_anywhere(const Cursor& c, const char* p);
+inline Position locate(const Cursor& c, const char* p) {
+    // In a region, where p begins a line, as a row's first field does, its
+    // line is counted without looking for where it begins.
+    const Region& g = c.region;
+    if (g.base && p > g.base && p[-1] == '\n') {
+        auto at = static_cast<std::size_t>(p - g.base);
+        std::uint64_t below = at % 64 == 0 ? 0 : g.feed_mask[at / 64] << (64 - at % 64);
+        return {c.in.lines + g.feeds_before[at / 64] + count_ones(below) + 1, 1};
+    }
+    return locate_anywhere(c, p);
+}
+inline Position locate(const Cursor& c, const Field& f) {
+    return f.first ? locate(c, f.first) : c.long_at;
+}
 
 // The next fields of the text, where they lie whole in the region: the
 // fields of the next record can then be read without reading on.
@@ -196,18 +211,19 @@ inline void pass_record(Cursor& c, const WholeRecord& w) {
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
 }
 
-// Where the text at the cursor fits no field: what it is.
+// Where the text at the cursor fits no field: what it is. Set by mismatch_at
+// alone, as it costs a record that has none nothing.
 struct Mismatch {
     Position at;
     std::array<char, 16> found; // found_size of them are set
-    std::size_t found_size = 0;
-    bool found_more = false; // the text goes on past found
+    std::size_t found_size;
+    bool found_more; // the text goes on past found
     // The field just before the text found, where nothing lies between them.
     std::array<char, 16> before;
-    std::size_t before_size = 0;
+    std::size_t before_size;
     // "UTF-16" or "UTF-32" where the text found shows that the input is so
     // encoded: NUL bytes, or a byte order mark of either.
-    const char* encoding = nullptr;
+    const char* encoding;
 };
 Mismatch mismatch_at(Cursor& c);
 

@@ -41,7 +41,7 @@ struct ClassifyBytes {
             std::uint64_t bit = std::uint64_t{1} << i;
             if (is_blank(ch)) c.blank |= bit;
             if (is_digit(ch)) c.digit |= bit;
-            if (ch == '+' || ch == '-') c.sign |= bit;
+            if (is_sign(ch)) c.sign |= bit;
             if (ch == '.') c.point |= bit;
             if (ch == 'e' || ch == 'E') c.exp |= bit;
             if (ch == '\n') c.feed |= bit;

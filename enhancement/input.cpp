@@ -112,4 +112,19 @@ bool skip_line(Input& in) {
     }
 }
 
+// "UTF-16" or "UTF-32" where the first bytes of the input show it so
+// encoded: by its byte order mark, or by where the NUL bytes of its ASCII
+// characters fall.
+const char* wide_encoding(const Input& in) {
+    const unsigned char* h = in.head.data();
+    bool two = in.head_size >= 2, four = in.head_size == 4;
+    if (four && ((h[0] == 0xff && h[1] == 0xfe && h[2] == 0 && h[3] == 0) ||
+                 (h[0] == 0 && h[1] == 0 && h[2] == 0xfe && h[3] == 0xff)))
+        return "UTF-32";
+    if (two && ((h[0] == 0xff && h[1] == 0xfe) || (h[0] == 0xfe && h[1] == 0xff))) return "UTF-16";
+    if (four && h[1] == 0 && h[2] == 0 && (h[0] == 0) != (h[3] == 0)) return "UTF-32";
+    if (two && (h[0] == 0) != (h[1] == 0)) return "UTF-16";
+    return nullptr;
+}
+
 } // namespace enh

@@ -54,6 +54,10 @@ Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
 
+// "UTF-16" or "UTF-32" where the first bytes of the input show it so
+// encoded, else null.
+const char* wide_encoding(const Input& in);
+
 // Reads more after the unread text; false when nothing more could be read.
 bool fill(Input& in);
 

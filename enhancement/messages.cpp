@@ -79,8 +79,7 @@ std::string cannot_print(int error) {
 
 std::string arguments_ignored(const char* program, std::string_view quoted_names) {
     return "warning: arguments are ignored (" + std::string(quoted_names) +
-           "): the tools read fixed file names in the current folder; see '" + program +
-           " --help'";
+           "): the tools read fixed file names in the current folder; see '" + program + " --help'";
 }
 
 // "0,55": digits, a comma and digits, as a field glued to the text found.
@@ -224,7 +223,7 @@ std::string datos_older_hint(const Variant& v) {
     return "N.txt is probably older than datos.txt: " + count_hint(v);
 }
 
-std::string prints_as_zero(Position p, int column, double value) {
+std::string prints_as_zero(Position p, std::size_t column, double value) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
     return warning_at(parameter_file, p,
@@ -259,8 +258,8 @@ std::string index_differs(const char* result, Position result_at, long long resu
 
 std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,
                             std::string_view why) {
-    std::string text = std::string(name) + ": reading stopped before " + std::string(unit) +
-                       " " + std::to_string(row);
+    std::string text = std::string(name) + ": reading stopped before " + std::string(unit) + " " +
+                       std::to_string(row);
     if (!why.empty()) text += " (" + std::string(why) + ")";
     return text;
 }
@@ -330,7 +329,9 @@ std::string with(std::string text, std::string_view key, std::string_view value)
     return text;
 }
 
-std::string ordinal(int n) { return std::to_string(n) + (n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th"); }
+std::string ordinal(int n) {
+    return std::to_string(n) + (n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th");
+}
 
 } // namespace
 
@@ -354,29 +355,29 @@ std::string enhance_help(const Variant& v) {
                        "folder.\n\n" +
                        files.text + "\nWorkflow: " + v.tally_name + " (datos.txt -> N.txt), then " +
                        v.enhance_name + ".\n\n";
-    return text +
-           "A value that a file lacks is written as nan, the problem is reported, and\n"
-           "the exit status is 1; the table is still written, with its N rows. Where\n"
-           "an input cannot be opened or read, or the table cannot be written, the old\n"
-           "table stays as it was. A warning on standard error says where the table is\n"
-           "probably not what was meant; it leaves the exit status as it is.\n";
+    return text + "A value that a file lacks is written as nan, the problem is reported, and\n"
+                  "the exit status is 1; the table is still written, with its N rows. Where\n"
+                  "an input cannot be opened or read, or the table cannot be written, the old\n"
+                  "table stays as it was. A warning on standard error says where the table is\n"
+                  "probably not what was meant; it leaves the exit status as it is.\n";
 }
 
 std::string tally_help(const Variant& v) {
-    return with(with(with("usage: {tally}\n"
-                          "Counts the records of datos.txt in the current folder and writes\n"
-                          "the count to N.txt.\n"
-                          "\n"
-                          "A record is the next {width} numbers, wherever the line ends fall; a last\n"
-                          "record of fewer numbers counts too. A text that is not a number is\n"
-                          "reported with its line and column, the exit status is 1, and N.txt\n"
-                          "stays as it was. A warning says where the count is probably not what\n"
-                          "was meant; it leaves the exit status as it is.\n"
-                          "\n"
-                          "Workflow: {tally}, then {enhance}, which reads N.txt.\n",
-                          "{tally}", v.tally_name),
-                     "{enhance}", v.enhance_name),
-                "{width}", std::to_string(v.width));
+    return with(
+        with(with("usage: {tally}\n"
+                  "Counts the records of datos.txt in the current folder and writes\n"
+                  "the count to N.txt.\n"
+                  "\n"
+                  "A record is the next {width} numbers, wherever the line ends fall; a last\n"
+                  "record of fewer numbers counts too. A text that is not a number is\n"
+                  "reported with its line and column, the exit status is 1, and N.txt\n"
+                  "stays as it was. A warning says where the count is probably not what\n"
+                  "was meant; it leaves the exit status as it is.\n"
+                  "\n"
+                  "Workflow: {tally}, then {enhance}, which reads N.txt.\n",
+                  "{tally}", v.tally_name),
+             "{enhance}", v.enhance_name),
+        "{width}", std::to_string(v.width));
 }
 
 } // namespace enh

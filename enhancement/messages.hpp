@@ -9,6 +9,7 @@
 #include "input.hpp"
 #include "records.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ std::string index_not_whole(const char* name, Position at);
 std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
                         std::string_view unit, std::string_view hint);
 std::string datos_older_hint(const Variant& v);
-std::string prints_as_zero(Position at, int column, double value);
+std::string prints_as_zero(Position at, std::size_t column, double value);
 std::string pure_zero(const char* name, Position at, std::int64_t row);
 std::string more_records(const Variant& v, Position at, std::int64_t rows);
 std::string index_differs(const char* result, Position result_at, long long result_index,

@@ -42,19 +42,9 @@ static std::int64_t length(std::uint64_t w) {
     return n;
 }
 
-double decimal_value(const Decimal& d, const char* first) noexcept {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+double decimal_value_slow(const Decimal& d, const char* first) noexcept {
     double value = 0;
-    if (d.digits == 0) {
-        value = 0;
-    } else if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 &&
-               d.exponent <= 22) {
-        // Both exact doubles: one correctly rounded operation.
-        double x = static_cast<double>(d.digits);
-        value = d.exponent < 0 ? x / powers[-d.exponent] : x * powers[d.exponent];
-    } else {
+    if (d.digits != 0) {
         first += is_sign(*first);
         value = text_value(first, d.end, d.exponent + length(d.digits) - 1);
     }

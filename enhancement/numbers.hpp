@@ -116,7 +116,19 @@ struct Decimal {
 Decimal scan_decimal(const char* first, const char* last) noexcept;
 
 // The correctly rounded double of a scanned text that begins at first.
-double decimal_value(const Decimal& d, const char* first) noexcept;
+double decimal_value_slow(const Decimal& d, const char* first) noexcept;
+[[gnu::always_inline]] inline double decimal_value(const Decimal& d, const char* first) noexcept {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    // Both exact doubles: one correctly rounded operation.
+    if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 && d.exponent <= 22) {
+        double x = static_cast<double>(d.digits);
+        x = d.exponent < 0 ? x / powers[-d.exponent] : x * powers[d.exponent];
+        return d.negative ? -x : x;
+    }
+    return decimal_value_slow(d, first);
+}
 
 // The correctly rounded double of the decimal text [first, last), which has
 // no sign; leading: the power of ten of its first significant digit, which

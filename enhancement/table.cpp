@@ -87,8 +87,7 @@ struct RowSink : Start {
     [[gnu::always_inline]] void real(std::size_t, Cursor& c, const Field& f) {
         double x = real_of(c, f);
         b.value[k] = x;
-        if (x == 0 && t.role == Role::pure && !t.warned_zero && zero.line == 0)
-            zero = locate(c, f);
+        if (x == 0 && t.role == Role::pure && !t.warned_zero && zero.line == 0) zero = locate(c, f);
     }
     [[gnu::always_inline]] void integer(std::size_t, Index i, Cursor& c, const Field& f) {
         b.index[k] = i.value;
@@ -208,7 +207,7 @@ static bool read_record(Table& t, char*& out) {
         RecordSink sink(t, out);
         Applied a = apply(t.cursor, t.variant->parameter_template, sink);
         if (finish_record(t, a, sink.at, {})) {
-            for (int column = 0; column < 2; ++column) {
+            for (std::size_t column = 0; column < 2; ++column) {
                 if (sink.zero_at[column].line == 0) continue;
                 t.warned_small[column] = true;
                 say(t, prints_as_zero(sink.zero_at[column], column, sink.value[column]));

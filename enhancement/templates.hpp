@@ -46,19 +46,23 @@ struct Template {
     bool line = false; // has "%[^\n]"
     std::array<Take, 40> takes{};
     std::size_t take_count = 0;
+    bool integer_takes = false; // some of them are integers
 };
 
 // Works out what the ops of t imply.
 constexpr Template finished(Template t) {
     t.reals = t.integers = t.fields = t.take_count = 0;
-    t.line = false;
+    t.line = t.integer_takes = false;
     for (std::size_t i = 0; i < t.size; ++i) {
         Op op = t.ops[i];
         if (op == Op::blank) continue;
         t.reals += op == Op::real;
         t.integers += op == Op::integer || op == Op::index;
         t.line = t.line || op == Op::line;
-        if (op != Op::skip_real) t.takes[t.take_count++] = {op, static_cast<std::uint8_t>(t.fields)};
+        if (op != Op::skip_real)
+            t.takes[t.take_count++] = {op, static_cast<std::uint8_t>(t.fields)};
+        t.integer_takes =
+            t.integer_takes || op == Op::integer || op == Op::skip_integer || op == Op::index;
         ++t.fields;
     }
     return t;

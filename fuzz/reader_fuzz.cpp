@@ -70,11 +70,14 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         const Applied &x = a[i].applied, &y = b[i].applied;
         const Mismatch &m = x.mismatch, &n = y.mismatch;
-        if (x.outcome != y.outcome || m.at.line != n.at.line || m.at.column != n.at.column ||
-            m.found_size != n.found_size || m.found_more != n.found_more ||
-            std::memcmp(m.found.data(), n.found.data(), m.found_size) != 0 ||
-            a[i].integer != b[i].integer || x.inside_line != y.inside_line ||
-            describe(x) != describe(y))
+        if (x.outcome != y.outcome || a[i].integer != b[i].integer ||
+            x.inside_line != y.inside_line)
+            std::abort();
+        if (x.outcome == Outcome::mismatch &&
+            (m.at.line != n.at.line || m.at.column != n.at.column || m.found_size != n.found_size ||
+             m.found_more != n.found_more ||
+             std::memcmp(m.found.data(), n.found.data(), m.found_size) != 0 ||
+             describe(x) != describe(y)))
             std::abort();
         const Notes &p = a[i].seen, &q = b[i].seen;
         auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };
@@ -166,10 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Counted in_chunks = count(chunk), whole = count(std::size_t{1} << 18);
         auto same_lines = [](const RecordLines& x, const RecordLines& y) {
             return x.several == y.several && x.record == y.record &&
-                   (x.record < 0 || (x.at.line == y.at.line && x.at.column == y.at.column &&
-                                     x.line.at.line == y.line.at.line &&
-                                     x.line.at.column == y.line.at.column &&
-                                     x.line.fields == y.line.fields));
+                   (x.record < 0 ||
+                    (x.at.line == y.at.line && x.at.column == y.at.column &&
+                     x.line.at.line == y.line.at.line && x.line.at.column == y.line.at.column &&
+                     x.line.fields == y.line.fields));
         };
         if (!same_lines(in_chunks.lines, whole.lines) || in_chunks.fields != whole.fields)
             std::abort();
@@ -183,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         large[k].applied.inside_line, large[k].seen.start);
         }
         if (lines.several != whole.lines.several || lines.record != whole.lines.record ||
-            (lines.record >= 0 && (lines.at.line != whole.lines.at.line ||
-                                   lines.at.column != whole.lines.at.column)))
+            (lines.record >= 0 &&
+             (lines.at.line != whole.lines.at.line || lines.at.column != whole.lines.at.column)))
             std::abort();
         std::size_t width = static_cast<std::size_t>(field_count(t));
         const Applied& last = large.back().applied;
@@ -192,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (last.outcome == Outcome::mismatch) {
             // Stopped at the same text, after the fields of the records before.
             const Mismatch& m = whole.applied.mismatch;
-            if (whole.applied.outcome != Outcome::mismatch ||
-                m.at.line != last.mismatch.at.line || m.at.column != last.mismatch.at.column ||
+            if (whole.applied.outcome != Outcome::mismatch || m.at.line != last.mismatch.at.line ||
+                m.at.column != last.mismatch.at.column ||
                 static_cast<std::size_t>(whole.fields) / width != records)
                 std::abort();
         } else if (whole.applied.outcome != Outcome::end ||
