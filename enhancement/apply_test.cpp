@@ -511,3 +511,44 @@ TEST(Apply, AnIndexWrittenAsARealIsReadWhole) {
         }
     }
 }
+
+namespace {
+
+// Writes down every call a sink gets.
+struct Recording {
+    std::vector<std::string> calls;
+
+    void begin(Cursor& c, const Field& f, bool inside) {
+        Position at = locate(c, f);
+        calls.push_back("begin " + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                        (inside ? " inside" : ""));
+    }
+    void real(std::size_t k, Cursor& c, const Field& f) {
+        calls.push_back("real " + std::to_string(k) + " " + std::to_string(real_of(c, f)));
+    }
+    void integer(std::size_t k, Index i, Cursor&, const Field& f) {
+        calls.push_back("integer " + std::to_string(k) + " " + std::to_string(i.value) +
+                        (f.goes_on ? " goes on" : ""));
+    }
+};
+
+} // namespace
+
+// A record that lies whole in the region but does not read whole by it, as
+// where an integer's text goes on as a real's, gives the sink nothing until
+// it is read field by field: each field reaches the sink once, as without
+// the index.
+TEST(Apply, ARecordTheIndexCannotTakeGivesTheSinkEachFieldOnce) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += i % 7 == 3 ? "1e-9 2.5 3\n" : "1e-9 2 3\n";
+    const Template t = compile("%lf %d %lf");
+    auto calls = [&](Finding finding) {
+        Cursor c = memory_cursor(text, finding);
+        Recording sink;
+        while (apply(c, t, sink).outcome == Outcome::complete) sink.calls.push_back("--");
+        return sink.calls;
+    };
+    std::vector<std::string> by_index = calls(Finding::listed), by_field = calls(Finding::scanned);
+    EXPECT_EQ(by_index, by_field);
+    EXPECT_NE(std::find(by_field.begin(), by_field.end(), "integer 0 2 goes on"), by_field.end());
+}

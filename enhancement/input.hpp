@@ -50,6 +50,10 @@ struct Input {
 
 inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;
 
+// Keeps the text from offset on in the buffer as the input reads on, while
+// it lies no more than keep_most bytes before cur; -1 keeps none.
+inline void keep_from(Input& in, std::int64_t offset) { in.keep = offset; }
+
 Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);

@@ -13,7 +13,7 @@ void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
     }
     if (k == 1 && p.line == first_line) {
         several = true;
-        in.keep = -1;
+        keep_from(in, -1);
         return;
     }
     record = k;
@@ -34,13 +34,13 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     // read since the sixth last record began, or the first, is short enough
     // to be kept whole.
     if (record < 2 || next - oldest > keep_most || from < in.offset) {
-        in.keep = -1;
+        keep_from(in, -1);
         return;
     }
-    in.keep = from;
+    keep_from(in, from);
     struct Release {
         Input& in;
-        ~Release() { in.keep = -1; }
+        ~Release() { keep_from(in, -1); }
     } release{in};
     auto text = [&in](std::int64_t offset) { return in.buffer.data() + (offset - in.offset); };
     // The offset of the line feed that ends the line at offset p, or of the

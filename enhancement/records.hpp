@@ -53,7 +53,7 @@ struct RecordLines {
         if (k == 0) starts.fill(start);
         head = (head + 1) & 7;
         starts[head] = start;
-        in.keep = start_back(2);
+        keep_from(in, start_back(2));
         if (k == 0 || inside) begin_at(in, k, where);
     }
     void begin_at(Input& in, std::int64_t k, Position where);
