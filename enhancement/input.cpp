@@ -31,8 +31,9 @@ static bool read_more(Input& in) {
     char* base = in.buffer.data();
     const char* from = in.cur;
     std::int64_t at = offset_of(in, in.cur);
-    if (in.keep >= in.offset && in.keep <= at && at - in.keep <= keep_most)
-        from = base + (in.keep - in.offset);
+    // Of the text to keep, what the buffer still holds.
+    if (in.keep >= 0 && in.keep <= at && at - in.keep <= keep_most)
+        from = base + (std::max(in.keep, in.offset) - in.offset);
     std::size_t behind = static_cast<std::size_t>(in.cur - from);
     in.offset += from - base;
     std::size_t keep = static_cast<std::size_t>(in.end - from);

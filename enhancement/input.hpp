@@ -50,8 +50,9 @@ struct Input {
 
 inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;
 
-// Keeps the text from offset on in the buffer as the input reads on, while
-// it lies no more than keep_most bytes before cur; -1 keeps none.
+// Keeps the text from offset on in the buffer as the input reads on, or as
+// much of it as the buffer still holds, while it lies no more than keep_most
+// bytes before cur; -1 keeps none.
 inline void keep_from(Input& in, std::int64_t offset) { in.keep = offset; }
 
 Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);

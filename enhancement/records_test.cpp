@@ -55,6 +55,13 @@ TEST(Records, WhereRecordsBeginDoesNotDependOnTheBlocks) {
         {lines(3, 6) + "1 2 3 4 5 6 7" + std::string(300, ' ') + "8 9 10 11 12\n", 6,
          "datos.txt:4:1: warning: line 4 holds 12 numbers, the lines before it 6: a number is "
          "probably extra there, so record 5 begins inside line 4"},
+        // The first record over two lines, read field by field as "2-3" is:
+        // the lines that tell are kept whatever was read before them.
+        {"1 2-3\r\n4 5 6 7 8 9\r\n" + lines(1, 9, "\r\n") + "1 2 3\r\n4 5 6 7 8\r\n" +
+             lines(2, 9, "\r\n"),
+         9,
+         "datos.txt:4:1: warning: line 4 holds 3 numbers, the lines before it 9: a number is "
+         "probably missing there, so record 4 begins inside line 6"},
         // No line before it to compare with.
         {"1 2 3 4 5\n" + lines(2, 6), 6,
          "datos.txt:2:3: warning: record 2 begins inside line 2: a field is missing or extra "
