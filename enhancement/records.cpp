@@ -165,6 +165,7 @@ struct Locating {
 Counted count_reals(Cursor& c, const Template& t) {
     const std::int64_t width = field_count(t);
     Counted n;
+    n.lines.start(c.in);
     for (;;) {
         if (!skip_to_field(c)) {
             n.applied = Applied{};

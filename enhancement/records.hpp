@@ -41,6 +41,9 @@ struct RecordLines {
     // How far back find_line may look: the sixth last record.
     static constexpr std::size_t reach = 5;
 
+    // Before the first record, which begins at or after the input's cur:
+    // its text is kept from there.
+    void start(Input& in) { keep_from(in, offset_of(in, in.cur)); }
     bool looking() const { return !several && record < 0; }
     // A record has been found inside a line, and find_line has yet to run.
     bool to_seek() const { return record >= 0 && !sought; }

@@ -62,6 +62,12 @@ TEST(Records, WhereRecordsBeginDoesNotDependOnTheBlocks) {
          9,
          "datos.txt:4:1: warning: line 4 holds 3 numbers, the lines before it 9: a number is "
          "probably missing there, so record 4 begins inside line 6"},
+        // The line before is the first, read field by field: it is kept too.
+        {"333000000061623 9\t4\t5\t6\t03 +4223 +422\t0 9\r\n3 +4 7 8 91\t90\r \n3.3\t8\t9\n"
+         "1 2 .5e-2 6 7 8 9 10 11\n",
+         10,
+         "datos.txt:2:1: warning: line 2 holds 6 numbers, the lines before it 10: a number is "
+         "probably missing there, so record 3 begins inside line 4"},
         // No line before it to compare with.
         {"1 2 3 4 5\n" + lines(2, 6), 6,
          "datos.txt:2:3: warning: record 2 begins inside line 2: a field is missing or extra "

@@ -230,6 +230,7 @@ bool fill_rows(Table& t, Rows& b) {
     t.held = &b.messages;
     bool parameters = t.role == Role::parameters;
     if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
+    if (t.row == 0) t.lines.start(t.cursor.in);
     std::size_t used = 0;
     for (; b.count < Rows::capacity && t.row < t.rows && used + Rows::row_room <= Rows::text_room;
          ++b.count) {
