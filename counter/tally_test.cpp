@@ -149,13 +149,35 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {"rcore fcoat\n" + records(2, 9), "datos.txt:1:1: expected a number, found 'rcore': "
                                           "if line 1 holds column names, delete that line"},
         {"# r f\n" + records(2, 9), "datos.txt:1:1: expected a number, found '#': "
-                                    "if line 1 holds column names, delete that line"},
+                                    "the files hold no comments: delete the comment"},
+        {records(1, 9) + "1 2 3 # the second case\n",
+         "datos.txt:2:7: expected a number, found '#': the files hold no comments: delete the "
+         "comment"},
+        // pandas' to_csv: a leading comma before the column names; an
+        // indented header.
+        {",rcore,fcoat\n" + records(2, 9),
+         "datos.txt:1:1: expected a number, found ',rcore,fcoat': fields are separated by "
+         "blanks or tabs, not commas: if line 1 holds column names, delete that line"},
+        {"   RCORE FCOAT\n" + records(2, 9), "datos.txt:1:4: expected a number, found 'RCORE': "
+                                            "if line 1 holds column names, delete that line"},
         {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},
         {"1 x\n", "datos.txt:1:3: expected a number, found 'x'"},
         {records(2, 9) + "1 2\t3,5 4\n",
          "datos.txt:3:6: expected a number, found ',5': write 3,5 with a decimal point, as 3.5"},
         // A comma between numbers of another kind is no decimal comma.
-        {"1.5,2.5\n", "datos.txt:1:4: expected a number, found ',2.5'"},
+        {"1.5,2.5\n", "datos.txt:1:4: expected a number, found ',2.5': fields are separated by "
+                      "blanks or tabs, not commas"},
+        {"1.95,0.02,3,4\n", "datos.txt:1:5: expected a number, found ',0.02,3,4': fields are "
+                            "separated by blanks or tabs, not commas"},
+        // A European spreadsheet's: decimal commas, fields between semicolons.
+        {"0,55;1,2;3\n", "datos.txt:1:2: expected a number, found ',55;1,2;3': write 0,55 with "
+                         "a decimal point, as 0.55, and separate the fields with blanks or tabs, "
+                         "not semicolons"},
+        {"0.55;1.2;3\n", "datos.txt:1:5: expected a number, found ';1.2;3': fields are "
+                         "separated by blanks or tabs, not semicolons"},
+        // Fortran's D exponent.
+        {"0.1000000D+01 2\n", "datos.txt:1:10: expected a number, found 'D+01': write the "
+                              "exponent with E, as 0.1000000E+01"},
         {records(1, 9) + "nan", "datos.txt:2:1: expected a number, found 'nan'"},
         {"\xff\xfe" + std::string("1\0 \0", 4),
          "datos.txt:1:1: expected a number, found UTF-16 text: save the file as UTF-8 or plain "

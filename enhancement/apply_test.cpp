@@ -83,7 +83,7 @@ const Case cases[] = {
      {},
      1,
      2,
-     "expected a number, found ',2,3'"},
+     "expected a number, found ',2,3': fields are separated by blanks or tabs, not commas"},
     // Text saved as UTF-16 or UTF-32, with a byte order mark or without.
     {"\xff\xfe\x31\x00\x20\x00"s,
      "%lf",

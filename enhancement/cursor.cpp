@@ -213,6 +213,12 @@ Mismatch mismatch_at(Cursor& c) {
     }
     have(in, m.found.size() + 1);
     m.at = position_of(in, in.cur);
+    // Whether only whitespace lies before it on its line.
+    if (in.line_start >= in.offset) {
+        const char* q = in.buffer.data() + (in.line_start - in.offset);
+        while (q < in.cur && is_blank(*q)) ++q;
+        m.leads_line = q == in.cur;
+    }
     const char* p = in.cur;
     m.found[m.found_size++] = *p;
     if (!is_blank(*p++)) {

@@ -224,6 +224,7 @@ struct Mismatch {
     // "UTF-16" or "UTF-32" where the text found shows that the input is so
     // encoded: NUL bytes, or a byte order mark of either.
     const char* encoding;
+    bool leads_line; // only whitespace lies before it on its line
 };
 Mismatch mismatch_at(Cursor& c);
 

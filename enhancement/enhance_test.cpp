@@ -279,7 +279,9 @@ TEST(Enhance, MissingValuesAreNanAndReported) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "enhance9: datos.txt: ended after 1 of 4 records\n"
                      "enhance9: z_Output.txt:3:7: expected a number, found 'abc'\n"
-                     "enhance9: z_Output_pure.txt: ended after 3 of 4 rows\n");
+                     "enhance9: z_Output_pure.txt: ended after 3 of 4 rows: if datos.txt "
+                     "holds 4 cases, the calculation did not write a row for each of them: "
+                     "check it; if not, run tally9 to count the records\n");
     EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n"
                                                    "nan\tnan\t1.500000\n"
                                                    "nan\tnan\tnan\n"
@@ -668,7 +670,9 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
                        "index 6000 at z_Output_pure.txt:6000:1: a row is probably missing from "
                        "one of the two tables, and from here on each enhancement divides two "
                        "different cases\n"
-                       "enhance9: z_Output_pure.txt: ended after 9000 of 10000 rows\n";
+                       "enhance9: z_Output_pure.txt: ended after 9000 of 10000 rows: if "
+                       "datos.txt holds 10000 cases, the calculation did not write a row for "
+                       "each of them: check it; if not, run tally9 to count the records\n";
     std::string table;
     for (const std::string& cores : one_core_and_all()) {
         SCOPED_TRACE(cores);

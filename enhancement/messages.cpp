@@ -82,15 +82,41 @@ std::string arguments_ignored(const char* program, std::string_view quoted_names
            "): the tools read fixed file names in the current folder; see '" + program + " --help'";
 }
 
-// "0,55": digits, a comma and digits, as a field glued to the text found.
-static bool decimal_comma(const Mismatch& m) {
+static bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+}
+
+// What a mismatch's text shows of how the file was written, and what to do:
+// ": write ..." or "" where it shows nothing particular.
+static std::string hint(const Mismatch& m) {
     std::string_view before(m.before.data(), m.before_size);
     std::string_view found(m.found.data(), m.found_size);
-    auto digits = [](std::string_view s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
-    };
-    if (!before.empty() && is_sign(before[0])) before.remove_prefix(1);
-    return digits(before) && found.starts_with(',') && digits(found.substr(1)) && !m.found_more;
+    std::string_view whole = before;
+    if (!whole.empty() && is_sign(whole[0])) whole.remove_prefix(1);
+    // "0,55": digits, a comma and digits, as a field glued to the text
+    // found; in a spreadsheet's file the fields may be separated by
+    // semicolons.
+    if (all_digits(whole) && found.starts_with(',')) {
+        std::string_view after = found.substr(1, found.find(';') - 1);
+        bool semicolon = found.find(';') != std::string_view::npos;
+        if (all_digits(after) && (semicolon || !m.found_more)) {
+            std::string b(before), f(after);
+            return ": write " + b + "," + f + " with a decimal point, as " + b + "." + f +
+                   (semicolon ? ", and separate the fields with blanks or tabs, not semicolons"
+                              : "");
+        }
+    }
+    if (found.starts_with(',')) return ": fields are separated by blanks or tabs, not commas";
+    if (found.starts_with(';')) return ": fields are separated by blanks or tabs, not semicolons";
+    if (found.starts_with('#')) return ": the files hold no comments: delete the comment";
+    // Fortran's "0.1000000D+01".
+    if (!before.empty() && (found[0] | 0x20) == 'd') {
+        std::string_view exponent = found.substr(1 + (found.size() > 1 && is_sign(found[1])));
+        if (!exponent.empty() && is_digit(exponent[0]))
+            return ": write the exponent with E, as " + std::string(before) + "E" +
+                   std::string(found.substr(1));
+    }
+    return "";
 }
 
 std::string describe(const Applied& a) {
@@ -121,33 +147,34 @@ std::string describe(const Applied& a) {
     }
     if (m.found_more) text += "...";
     text += '\'';
-    if (decimal_comma(m)) {
-        std::string before(m.before.data(), m.before_size),
-            after(m.found.data() + 1, m.found_size - 1);
-        text +=
-            ": write " + before + "," + after + " with a decimal point, as " + before + "." + after;
-    }
-    return text;
+    return text + hint(m);
 }
 
-// A word or a '#' where a table's first number belongs is most likely a line
-// of column names, as numpy's savetxt writes them with a header; "inf" and
-// "nan" are numbers to the C library, not names.
+// A word where a table's first number belongs is most likely a line of
+// column names, as numpy's savetxt and pandas' to_csv write them, after
+// blanks or a separator too; "inf" and "nan" are numbers to the C library,
+// not names.
 static bool likely_column_names(const Mismatch& m) {
-    if (m.at.line != 1 || m.at.column != 1 || m.found_size == 0) return false;
+    if (m.at.line != 1 || !m.leads_line) return false;
+    std::string_view found(m.found.data(), m.found_size);
+    while (!found.empty() && (found[0] == ',' || found[0] == ';' || found[0] == '"'))
+        found.remove_prefix(1);
     auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (m.found[0] == '#') return true;
-    if (!letter(m.found[0])) return false;
-    std::string lower;
-    for (std::size_t i = 0; i < m.found_size && i < 3; ++i)
-        lower += static_cast<char>(m.found[i] | 0x20);
-    return lower != "inf" && lower != "nan";
+    if (found.empty() || !letter(found[0])) return false;
+    return !is_not_a_number(found);
 }
 
 std::string located(const char* name, const Applied& a) {
     std::string text = at(name, a.mismatch.at, describe(a));
     if (likely_column_names(a.mismatch)) text += ": if line 1 holds column names, delete that line";
     return text;
+}
+
+bool is_not_a_number(std::string_view text) {
+    if (!text.empty() && is_sign(text[0])) text.remove_prefix(1);
+    std::string lower;
+    for (std::size_t i = 0; i < text.size() && i < 3; ++i) lower += static_cast<char>(text[i] | 0x20);
+    return lower == "inf" || lower == "nan";
 }
 
 std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
@@ -221,6 +248,29 @@ std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
 
 std::string datos_older_hint(const Variant& v) {
     return "N.txt is probably older than datos.txt: " + count_hint(v);
+}
+
+std::string fewer_rows_hint(const Variant& v, std::int64_t rows) {
+    return "if datos.txt holds " + std::to_string(rows) +
+           " cases, the calculation did not write a row for each of them: check it; if not, " +
+           count_hint(v);
+}
+
+std::string stops_table(const char* name, const Applied& a, bool rows, bool after_header) {
+    std::string text = located(name, a);
+    const Mismatch& m = a.mismatch;
+    std::string_view found(m.found.data(), m.found_size);
+    if (is_not_a_number(found)) {
+        text += rows ? ": this row and every later one are written as nan; the case's value must "
+                       "be a number: check the calculation of that case"
+                     : ": this record and every later one are written as nan; each parameter "
+                       "must be a number";
+    } else if (after_header && m.leads_line && !found.empty() &&
+               ((found[0] | 0x20) >= 'a' && (found[0] | 0x20) <= 'z')) {
+        text += ": only one header line is skipped, and this one is read as a row: delete the "
+                "other header lines";
+    }
+    return text;
 }
 
 std::string prints_as_zero(Position p, std::size_t column, double value) {

@@ -46,6 +46,10 @@ std::string describe(const Applied& a);
 // "name:line:column: expected ..., found '...'" for a mismatch.
 std::string located(const char* name, const Applied& a);
 
+// Whether a text begins as the C library's words for what is no number:
+// "nan", "inf", "Infinity", with a sign or without.
+bool is_not_a_number(std::string_view text);
+
 // That a record or row of a table of width fields begins inside a line: at
 // the line that makes it so where that is known, else at the record.
 std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
@@ -69,6 +73,11 @@ std::string index_not_whole(const char* name, Position at);
 std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
                         std::string_view unit, std::string_view hint);
 std::string datos_older_hint(const Variant& v);
+std::string fewer_rows_hint(const Variant& v, std::int64_t rows);
+// A mismatch that stops one of enhance's tables, a result table where
+// rows, datos.txt where not; after_header: at the first row after the
+// header line.
+std::string stops_table(const char* name, const Applied& a, bool rows, bool after_header);
 std::string prints_as_zero(Position at, std::size_t column, double value);
 std::string pure_zero(const char* name, Position at, std::int64_t row);
 std::string more_records(const Variant& v, Position at, std::int64_t rows);

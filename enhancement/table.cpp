@@ -160,11 +160,16 @@ static bool say_after(Table& t, const Applied& a, Position start, Position not_w
         t.unreadable = true;
         say(t, unreadable(t.name, c.in.error));
     } else if (a.outcome == Outcome::mismatch) {
-        say(t, located(t.name, a));
+        bool rows = t.role != Role::parameters;
+        bool after_header =
+            rows && t.records == 0 && a.mismatch.at.line == t.variant->header_lines + 1;
+        say(t, stops_table(t.name, a, rows, after_header && t.variant->header_lines > 0));
     } else {
-        bool hint = a.outcome == Outcome::end && t.role == Role::parameters;
-        say(t, ended_after(t.name, t.records, t.rows, unit(t),
-                           hint ? datos_older_hint(*t.variant) : std::string()));
+        std::string hint;
+        if (a.outcome == Outcome::end)
+            hint = t.role == Role::parameters ? datos_older_hint(*t.variant)
+                                              : fewer_rows_hint(*t.variant, t.rows);
+        say(t, ended_after(t.name, t.records, t.rows, unit(t), hint));
     }
     return false;
 }
