@@ -19,8 +19,8 @@ static constexpr Variant v = variant(RECORD_WIDTH);
 static constexpr const char* program = v.tally_name;
 
 static int run(int argc, char** argv) {
-    if (int status = handle_arguments(argc, argv, program, tally_help(v)); status >= 0)
-        return status;
+    Arguments args = take_arguments(argc, argv, program, tally_help(v));
+    if (args.status >= 0) return args.status;
 
     std::FILE* parameter = open_input(program, parameter_file);
     if (!parameter) return 1;
@@ -53,7 +53,8 @@ static int run(int argc, char** argv) {
     if (!create_output(out, program, count_file)) return 1;
     write_integer(out, count);
     write(out, line_end);
-    return commit(out, program) ? 0 : 1;
+    if (!commit(out, program)) return 1;
+    return args.strict && any_warning() ? 1 : 0;
 }
 
 int main(int argc, char** argv) { return guarded(program, run, argc, argv); }

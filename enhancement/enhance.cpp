@@ -54,8 +54,8 @@ static std::optional<long long> read_count(std::FILE* file) {
 }
 
 static int run(int argc, char** argv) {
-    if (int status = handle_arguments(argc, argv, program, enhance_help(v)); status >= 0)
-        return status;
+    Arguments args = take_arguments(argc, argv, program, enhance_help(v));
+    if (args.status >= 0) return args.status;
 
     std::string hint = count_first_hint(v);
     std::FILE* pure_file = open_input(program, v.pure_file);
@@ -99,6 +99,11 @@ static int run(int argc, char** argv) {
         return 1;
     };
     int status = 0;
+    // The two tables' indexes differ by as much at each row as at the first,
+    // where the rows are the same cases; a table numbered from 0 may stand
+    // beside one numbered from 1.
+    __extension__ using wide = __int128;
+    std::optional<wide> difference;
     for (std::int64_t i = 0; i < rows;) {
         for (std::size_t t : {P, R, D}) {
             if (relay.rows_at(t, i)) continue;
@@ -106,28 +111,40 @@ static int run(int argc, char** argv) {
             report(program, reading_stopped(table.name, unit(table), i + 1, relay.failure(t)));
             return fail();
         }
-        const Rows &pr = *relay.rows_at(P, i), &rr = *relay.rows_at(R, i),
-                   &dr = *relay.rows_at(D, i);
+        const Rows &pr = *relay.rows_at(P, i), &rr = *relay.rows_at(R, i), &dr = *relay.rows_at(D, i);
         // The rows before the next one that has something to say, or the end
         // of a block, in one run; then that row on its own.
         std::int64_t run = std::min({relay.next_to_say(P, i), relay.next_to_say(R, i),
                                      relay.next_to_say(D, i), static_cast<std::int64_t>(rows)});
         bool alone = run == i;
         if (alone) run = i + 1;
+        // A table whose rows a missing or extra field has shifted says nothing
+        // more by its indexes.
+        bool shifted = (pr.shifted_from >= 0 && pr.shifted_from <= i) ||
+                       (rr.shifted_from >= 0 && rr.shifted_from <= i);
         for (; i < run; ++i) {
             auto kp = static_cast<std::size_t>(i - pr.first),
                  kr = static_cast<std::size_t>(i - rr.first),
                  kd = static_cast<std::size_t>(i - dr.first);
-            if (alone) {
-                relay.say_held(P, i);
-                relay.say_held(R, i);
-            }
             bool values = pr.whole[kp] && rr.whole[kr];
-            if (values && pr.index[kp] != rr.index[kr] && compare.load(std::memory_order_relaxed)) {
+            bool parts = false;
+            if (values && compare.load(std::memory_order_relaxed)) {
+                wide d = wide{rr.index[kr]} - pr.index[kp];
+                if (!difference) difference = d;
+                parts = d != *difference && !shifted;
+            }
+            // Where the indexes part, that says more than a table's rows out
+            // of their order at the same row.
+            if (alone) {
+                relay.say_held(P, i, parts ? About::order : About::anything);
+                relay.say_held(R, i, parts ? About::order : About::anything);
+            }
+            if (parts) {
                 // Says so once, and compares no more.
                 compare.store(false, std::memory_order_relaxed);
                 report(program, index_differs(result.name, rr.index_at[kr], rr.index[kr], pure.name,
-                                              pr.index_at[kp], pr.index[kp]));
+                                              pr.index_at[kp], pr.index[kp],
+                                              static_cast<long long>(*difference)));
             }
             if (alone) {
                 relay.say_held(D, i);
@@ -141,15 +158,19 @@ static int run(int argc, char** argv) {
                       line_end);
         }
     }
-    // What datos.txt said after the last record.
+    // What the tables said after their last row: that more rows follow in a
+    // result table says nothing more where more records follow in datos.txt.
     if (rows > 0) {
-        const Rows& last = *relay.rows_at(D, rows - 1);
-        relay.say_held(D, rows);
-        if (last.fails_at == rows) return fail();
+        bool older_count = relay.holds(D, rows, About::more_rows);
+        for (std::size_t t : {P, R, D}) {
+            const Rows& last = *relay.rows_at(t, rows - 1);
+            relay.say_held(t, rows, older_count && t != D ? About::more_rows : About::anything);
+            if (last.fails_at == rows) return fail();
+        }
     }
     relay.stop();
     if (!commit(out, program)) return 1;
-    return status;
+    return args.strict && any_warning() ? 1 : status;
 }
 
 int main(int argc, char** argv) { return guarded(program, run, argc, argv); }

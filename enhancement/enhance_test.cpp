@@ -81,9 +81,9 @@ TEST(Enhance, Width10SkipsOneHeaderLineOfAnyLength) {
     // A file whose first line is a data row loses that row, with a warning;
     // an index written as a real makes no difference.
     f.write("datos.txt", "1 2 0.05 4 5 6 7 0.3 9 10\n");
+    f.write("z_Output_units.txt", "header\n1 0 0 2.5 0 0\n");
     for (const char* first : {"1 0 0 4.0 0 0", "\xef\xbb\xbf 1.000000e+00 0 0 4.0 0 0e0\t"}) {
-        f.write("z_Output_pure_units.txt",
-                std::string(first) + "\r\n1 0 0 2.0 0 0\n2 0 0 2.0 0 0\n");
+        f.write("z_Output_pure_units.txt", std::string(first) + "\r\n1 0 0 2.0 0 0\n");
         f.write("N.txt", "1\n");
         r = f.run("enhance10");
         EXPECT_EQ(r.status, 0);
@@ -93,8 +93,17 @@ TEST(Enhance, Width10SkipsOneHeaderLineOfAnyLength) {
         EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
     }
     // A first line that begins as a row but holds more is a header.
-    f.write("z_Output_pure_units.txt", "1 0 0 4.0 0 0 units\n1 0 0 2.0 0 0\n2 0 0 2.0 0 0\n");
+    f.write("z_Output_pure_units.txt", "1 0 0 4.0 0 0 units\n1 0 0 2.0 0 0\n");
     EXPECT_EQ(f.run("enhance10").err, "");
+
+    // Two header lines: only one is skipped.
+    f.write("z_Output_pure_units.txt", "Case Qext Qsca Qabs g Qback\nindex - - - - -\n"
+                                       "1 0 0 2.0 0 0\n");
+    r = f.run("enhance10");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "enhance10: z_Output_pure_units.txt:2:1: expected an integer, found "
+                     "'index': only one header line is skipped, and this one is read as a row: "
+                     "delete the other header lines\n");
 }
 
 // A count of 0 is a count; none, or a negative one, is warned about.
@@ -166,7 +175,7 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
     const char* values[] = {"2.5", "3.0", "4.0"};
     for (const Case& c : cases) {
         // Text after the rows that is no number: every field is read on its
-        // own, not by the index of a region.
+        // own, not by the index of a region. That more follows is said.
         for (const char* after : {"", "not read\n"}) {
             SCOPED_TRACE(testing::Message() << c.indexes[0] << " '" << after << "'");
             Folder f;
@@ -177,7 +186,12 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
             f.write("z_Output.txt", results + after);
             Ran r = f.run("enhance9");
             EXPECT_EQ(r.status, c.status);
-            EXPECT_EQ(r.err, c.err);
+            std::string more = c.status == 0 && *after
+                                   ? "enhance9: z_Output.txt:4:1: warning: more rows follow the 3 "
+                                     "that N.txt counts: check that the table holds the rows of "
+                                     "this study alone\n"
+                                   : "";
+            EXPECT_EQ(r.err, c.err + more);
             EXPECT_EQ(f.output("zz_abs_enh.txt"), c.table);
         }
     }
@@ -296,7 +310,7 @@ TEST(Enhance, AWriteErrorLeavesTheOldTable) {
     std::string params, results;
     for (int i = 0; i < 2000; ++i) {
         params += "1 2 0.05 4 5 6 0.3 8 9\n";
-        results += "1 0 0 2.5 0 0\n";
+        results += std::to_string(i + 1) + " 0 0 2.5 0 0\n";
     }
     f.write("N.txt", "2000\n");
     f.write("datos.txt", params);
@@ -438,6 +452,75 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          0,
          "",
          three_rows},
+        {"rows in another order, as parallel workers write them",
+         {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n2 0 0 3.0 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n3 0 0 2 0 0\n2 0 0 2 0 0\n"}},
+         "",
+         0,
+         w + "z_Output_pure.txt:2:1: warning: row 2 has the index 3 where 2 was expected: the "
+             "rows are probably not in the order of datos.txt, and each row is taken for the "
+             "record of its place, row 2 for record 2; write the rows in the order of "
+             "datos.txt\n" +
+             w +
+             "z_Output.txt:2:1: warning: row 2 has the index 3 where 2 was expected: the rows "
+             "are probably not in the order of datos.txt, and each row is taken for the record "
+             "of its place, row 2 for record 2; write the rows in the order of datos.txt\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t2.000000\n"
+                  "0.070000\t0.500000\t1.500000\n"},
+        {"one table numbered from 0, the other from 1",
+         {{"z_Output_pure.txt", "0 0 0 2 0 0\n1 0 0 2 0 0\n2 0 0 2 0 0\n"}},
+         "",
+         0,
+         "",
+         three_rows},
+        {"an earlier run left in front",
+         {{"z_Output.txt", "1 0 0 9 0 0\n2 0 0 9 0 0\n1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n"
+                           "3 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0 0\n1 0 0 2 0 0\n2 0 0 2 0 0\n"
+                                "3 0 0 2 0 0\n"}},
+         "",
+         0,
+         w + "z_Output_pure.txt:3:1: warning: row 3 has the index 1 where 3 was expected: the "
+             "rows are probably not in the order of datos.txt, and each row is taken for the "
+             "record of its place, row 3 for record 3; write the rows in the order of "
+             "datos.txt\n" +
+             w +
+             "z_Output.txt:3:1: warning: row 3 has the index 1 where 3 was expected: the rows "
+             "are probably not in the order of datos.txt, and each row is taken for the record "
+             "of its place, row 3 for record 3; write the rows in the order of datos.txt\n" +
+             w +
+             "z_Output_pure.txt:4:1: warning: more rows follow the 3 that N.txt counts: the "
+             "first rows are probably those of an earlier run, left in the file when the "
+             "calculation added to it; delete them\n" +
+             w +
+             "z_Output.txt:4:1: warning: more rows follow the 3 that N.txt counts: the first "
+             "rows are probably those of an earlier run, left in the file when the calculation "
+             "added to it; delete them\n",
+         header + "0.050000\t0.300000\t4.500000\n0.060000\t0.400000\t4.500000\n"
+                  "0.070000\t0.500000\t1.250000\n"},
+        {"a three-digit exponent written without its E",
+         {{"N.txt", "4\n"},
+          {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"
+                        "1 2 0.08 4 5 6 0.6 8 9\n"},
+          {"z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0.1000000-119\n"
+                           "4 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0 0\n3 0 0 2 0 0\n4 0 0 2 0 0\n"}},
+         "",
+         0,
+         w + "z_Output.txt:3:1: warning: line 3 holds 7 numbers, the lines before it 6: a number "
+             "is probably extra there, so row 4 begins inside line 3; '0.1000000-119' there is "
+             "probably one number, which Fortran writes without the E of its three-digit "
+             "exponent: write it as 0.1000000E-119\n",
+         three_rows + "0.080000\t0.600000\t0.000000\n"},
+        {"NaN where a calculation failed",
+         {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 NaN 0 0\n3 0 0 2 0 0\n"}},
+         "",
+         1,
+         w + "z_Output_pure.txt:2:7: expected a number, found 'NaN': this row and every later "
+             "one are written as nan; the case's value must be a number: check the calculation "
+             "of that case\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tnan\n"
+                  "0.070000\t0.500000\tnan\n"},
         // "0,3" must not pass as 0: the record gives none of its values.
         {"a decimal comma",
          {{"datos.txt",

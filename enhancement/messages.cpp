@@ -1,6 +1,7 @@
 #include "messages.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -8,7 +9,15 @@
 
 namespace enh {
 
+// Set once anything has been said that is a warning; read by the main
+// thread once the readers are done.
+static std::atomic<bool> warned{false};
+
+bool any_warning() { return warned.load(); }
+
 void report(const char* program, std::string_view what) {
+    if (what.starts_with("warning: ") || what.find(": warning: ") != std::string_view::npos)
+        warned.store(true);
     std::string line = program;
     line += ": ";
     line += what;
@@ -184,11 +193,19 @@ std::string begins_inside(const char* name, const RecordLines& lines, std::strin
     const LineFields& line = lines.line;
     if (line.at.line == 0)
         return warning_at(name, lines.at, inside + ": a field is missing or extra before it");
-    return warning_at(name, line.at,
-                      "line " + std::to_string(line.at.line) + " holds " +
-                          std::to_string(line.fields) + " numbers, the lines before it " +
-                          std::to_string(width) + ": a number is probably " +
-                          (line.fields < width ? "missing" : "extra") + " there, so " + inside);
+    std::string text = "line " + std::to_string(line.at.line) + " holds " +
+                       std::to_string(line.fields) + " numbers, the lines before it " +
+                       std::to_string(width) + ": a number is probably " +
+                       (line.fields < width ? "missing" : "extra") + " there, so " + inside;
+    if (line.glued_size != 0) {
+        std::string glued(line.glued.data(), line.glued_size);
+        std::size_t sign = glued.find_last_of("+-");
+        text += "; '" + glued +
+                "' there is probably one number, which Fortran writes without the E of its "
+                "three-digit exponent: write it as " +
+                glued.substr(0, sign) + "E" + glued.substr(sign);
+    }
+    return warning_at(name, line.at, text);
 }
 
 std::string count_hint(const Variant& v) {
@@ -297,13 +314,38 @@ std::string more_records(const Variant& v, Position p, std::int64_t rows) {
 }
 
 std::string index_differs(const char* result, Position result_at, long long result_index,
-                          const char* pure, Position pure_at, long long pure_index) {
+                          const char* pure, Position pure_at, long long pure_index,
+                          long long difference) {
+    std::string what = "the index " + std::to_string(result_index);
+    what += difference == 0 ? " differs from the index " + std::to_string(pure_index)
+                            : " and the index " + std::to_string(pure_index) +
+                                  " no longer differ by " + std::to_string(difference) +
+                                  " as the rows before did";
     return warning_at(result, result_at,
-                      "the index " + std::to_string(result_index) + " differs from the index " +
-                          std::to_string(pure_index) + " at " +
+                      what + " at " +
                           at(pure, pure_at,
                              "a row is probably missing from one of the two tables, and from "
                              "here on each enhancement divides two different cases"));
+}
+
+std::string out_of_order(const char* name, Position p, std::int64_t row, long long index,
+                         long long expected) {
+    return warning_at(name, p,
+                      "row " + std::to_string(row) + " has the index " + std::to_string(index) +
+                          " where " + std::to_string(expected) +
+                          " was expected: the rows are probably not in the order of datos.txt, "
+                          "and each row is taken for the record of its place, row " +
+                          std::to_string(row) + " for record " + std::to_string(row) +
+                          "; write the rows in the order of datos.txt");
+}
+
+std::string more_rows(const char* name, Position p, std::int64_t rows, bool earlier_run) {
+    return warning_at(name, p,
+                      "more rows follow the " + std::to_string(rows) + " that N.txt counts" +
+                          (earlier_run
+                               ? ": the first rows are probably those of an earlier run, left "
+                                 "in the file when the calculation added to it; delete them"
+                               : ": check that the table holds the rows of this study alone"));
 }
 
 std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,

@@ -19,6 +19,9 @@ namespace enh {
 // "program: what" on standard error.
 void report(const char* program, std::string_view what);
 
+// Whether any warning has been reported.
+bool any_warning();
+
 // "name:line:column: what".
 std::string at(const char* name, Position p, std::string_view what);
 
@@ -82,7 +85,11 @@ std::string prints_as_zero(Position at, std::size_t column, double value);
 std::string pure_zero(const char* name, Position at, std::int64_t row);
 std::string more_records(const Variant& v, Position at, std::int64_t rows);
 std::string index_differs(const char* result, Position result_at, long long result_index,
-                          const char* pure, Position pure_at, long long pure_index);
+                          const char* pure, Position pure_at, long long pure_index,
+                          long long difference);
+std::string out_of_order(const char* name, Position at, std::int64_t row, long long index,
+                         long long expected);
+std::string more_rows(const char* name, Position at, std::int64_t rows, bool earlier_run);
 std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,
                             std::string_view why);
 

@@ -52,19 +52,24 @@ static int print(const char* program, std::string_view text) {
     return 1;
 }
 
-int handle_arguments(int argc, char** argv, const char* program, std::string_view help) {
+Arguments take_arguments(int argc, char** argv, const char* program, std::string_view help) {
+    Arguments args;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") return print(program, help);
+        if (arg == "--help" || arg == "-h") return {print(program, help), false};
         if (arg == "--version")
-            return print(program, std::string(program) + " " + ENH_VERSION + "\n");
+            return {print(program, std::string(program) + " " + ENH_VERSION + "\n"), false};
     }
-    if (argc > 1) {
-        std::string names;
-        for (int i = 1; i < argc; ++i) names += std::string(i > 1 ? ", '" : "'") + argv[i] + "'";
-        report(program, arguments_ignored(program, names));
+    std::string names;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--strict") {
+            args.strict = true;
+            continue;
+        }
+        names += std::string(names.empty() ? "'" : ", '") + argv[i] + "'";
     }
-    return -1;
+    if (!names.empty()) report(program, arguments_ignored(program, names));
+    return args;
 }
 
 int guarded(const char* program, int (*run)(int, char**), int argc, char** argv) {

@@ -14,10 +14,15 @@ std::FILE* open_input(const char* program, const char* name, const char* hint = 
 // The cores this process may run on.
 unsigned usable_cores();
 
-// "--help" or "-h" prints help and "--version" the version, and the program
-// ends with the status returned. Other arguments are ignored, with a warning
-// that names them (-1: go on).
-int handle_arguments(int argc, char** argv, const char* program, std::string_view help);
+// The command line: "--help" or "-h" prints help and "--version" the
+// version, and the program ends with the status; "--strict" makes any
+// warning end the program with the exit status 1. Other arguments are
+// ignored, with a warning that names them.
+struct Arguments {
+    int status = -1; // where the program ends at once: its exit status
+    bool strict = false;
+};
+Arguments take_arguments(int argc, char** argv, const char* program, std::string_view help);
 
 // Runs the program's run, and reports what it throws, as memory running out,
 // with the exit status 1.

@@ -56,13 +56,19 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
             if (!fill(in)) return in.error != 0 ? -1 : p;
         }
     };
-    // The fields of [p, end).
+    // The numbers of [p, end), as the rules read them: "1-2" is two.
     auto fields_in = [&](std::int64_t p, std::int64_t end) {
         std::int64_t n = 0;
-        bool field = false;
-        for (const char* q = text(p); q < text(end); ++q) {
-            n += !field && !is_blank(*q);
-            field = !is_blank(*q);
+        for (const char* q = text(p); q < text(end);) {
+            if (is_blank(*q)) {
+                ++q;
+                continue;
+            }
+            scan_result r = scan_real(q, text(end));
+            ++n;
+            q = r.ec == scan_error::none ? r.ptr : q + 1;
+            if (r.ec != scan_error::none)
+                while (q < text(end) && !is_blank(*q)) ++q;
         }
         return n;
     };
@@ -78,7 +84,33 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     std::int64_t fields = end < 0 ? width : fields_in(p, end);
     if (fields == width) return;
     std::int64_t feeds = std::count(text(p), text(start_back(0)), '\n');
-    line = {{at.line - feeds, p - line_start + 1}, fields};
+    line = {{at.line - feeds, p - line_start + 1}, fields, {}, 0};
+    // What made the line hold another number of fields, where its text shows.
+    for (const char* q = text(p); q < text(end);) {
+        while (q < text(end) && is_blank(*q)) ++q;
+        const char* first = q;
+        while (q < text(end) && !is_blank(*q)) ++q;
+        std::string_view field(first, static_cast<std::size_t>(q - first));
+        if (glued_exponent(field) && field.size() <= line.glued.size()) {
+            std::copy(field.begin(), field.end(), line.glued.begin());
+            line.glued_size = field.size();
+            break;
+        }
+    }
+}
+
+bool glued_exponent(std::string_view field) {
+    std::size_t sign = field.find_last_of("+-");
+    if (sign == std::string_view::npos || sign == 0) return false;
+    std::string_view mantissa = field.substr(0, sign), exponent = field.substr(sign + 1);
+    bool negative = false;
+    const char* m = sign_of(mantissa.data(), mantissa.data() + mantissa.size(), negative);
+    std::string_view digits(m, static_cast<std::size_t>(mantissa.data() + mantissa.size() - m));
+    return (exponent.size() == 2 || exponent.size() == 3) &&
+           std::all_of(exponent.begin(), exponent.end(), is_digit) &&
+           digits.find('.') != std::string_view::npos &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return is_digit(c) || c == '.'; }) &&
+           std::count(digits.begin(), digits.end(), '.') == 1 && digits.size() > 1;
 }
 
 // Looks at each record that begins in the region, indexed without a list:

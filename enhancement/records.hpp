@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace enh {
 
@@ -19,7 +20,16 @@ namespace enh {
 struct LineFields {
     Position at; // the line's first field; line 0 where it cannot be told
     std::int64_t fields = 0;
+    // A text in it that is probably one number of Fortran's, written
+    // without the E of its three-digit exponent, as "0.1000000-119".
+    std::array<char, 32> glued{};
+    std::size_t glued_size = 0;
 };
+
+// Whether a field's text is a number in Fortran's E format with a three- or
+// two-digit exponent written without its E: a mantissa with a point and no
+// exponent, then a sign and two or three digits.
+bool glued_exponent(std::string_view field);
 
 // Which record first begins inside a line, where the line feeds of a table
 // do not fall between records. A table whose first line holds the beginnings

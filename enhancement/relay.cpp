@@ -69,11 +69,18 @@ const Rows* Relay::rows_at(std::size_t t, std::int64_t i) {
     return holds(f.current) ? f.current : nullptr;
 }
 
-void Relay::say_held(std::size_t t, std::int64_t i) {
+void Relay::say_held(std::size_t t, std::int64_t i, About but) {
     Feed& f = *feeds_[t];
     const std::vector<Message>& m = f.current->messages;
     for (; f.said < m.size() && m[f.said].row <= i; ++f.said)
-        report(f.table->program, m[f.said].text);
+        if (but == About::anything || m[f.said].about != but || m[f.said].row != i)
+            report(f.table->program, m[f.said].text);
+}
+
+bool Relay::holds(std::size_t t, std::int64_t i, About what) const {
+    const std::vector<Message>& m = feeds_[t]->current->messages;
+    return std::any_of(m.begin(), m.end(),
+                       [&](const Message& x) { return x.row == i && x.about == what; });
 }
 
 std::int64_t Relay::next_to_say(std::size_t t, std::int64_t i) const {

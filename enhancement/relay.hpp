@@ -31,8 +31,10 @@ class Relay {
     // The block of table t that holds row i, taken when the main thread
     // reaches it; null where t gives none, as when its thread stopped early.
     const Rows* rows_at(std::size_t t, std::int64_t i);
-    // Says what table t said up to row i.
-    void say_held(std::size_t t, std::int64_t i);
+    // Says what table t said up to row i, but what is about but at row i.
+    void say_held(std::size_t t, std::int64_t i, About but = About::anything);
+    // Whether table t holds a message about what at row i.
+    bool holds(std::size_t t, std::int64_t i, About what) const;
     // The first row at or after i of t's current block that has something to
     // say or where reading failed; the end of the block if none.
     std::int64_t next_to_say(std::size_t t, std::int64_t i) const;

@@ -83,7 +83,9 @@ struct RowSink : Start {
     Position zero{}, not_whole{};
 
     RowSink(const Table& table, Rows& block, std::size_t row)
-        : Start(table, table.compare->load(std::memory_order_relaxed)), b(block), k(row) {}
+        : Start(table, table.compare->load(std::memory_order_relaxed) ||
+                           (table.numbered && !table.out_of_order) || table.row == 0),
+          b(block), k(row) {}
     [[gnu::always_inline]] void real(std::size_t, Cursor& c, const Field& f) {
         double x = real_of(c, f);
         b.value[k] = x;
@@ -145,8 +147,10 @@ static bool say_after(Table& t, const Applied& a, Position start, Position not_w
             t.warned_lines = true;
             t.lines.find_line(c, width);
             say(t, begins_inside(t.name, t.lines, unit(t), width));
+            t.shifted_from = t.row;
         }
-        if (!t.warned_index && not_whole.line != 0) {
+        // An index that only the shift made not whole says nothing more.
+        if (!t.warned_index && !t.warned_lines && not_whole.line != 0) {
             t.warned_index = true;
             say(t, index_not_whole(t.name, not_whole));
         }
@@ -201,6 +205,18 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
         t.warned_zero = true;
         say(t, pure_zero(t.name, sink.zero, t.row + 1));
     }
+    // The index against the row's place.
+    long long index = b.index[k];
+    if (t.row == 0) {
+        t.numbered = index == 0 || index == 1;
+        t.first_index = index;
+    } else if (t.numbered && !t.out_of_order && !t.warned_lines && index != t.first_index + t.row) {
+        t.out_of_order = true;
+        if (t.held)
+            t.held->push_back({t.row,
+                               out_of_order(t.name, sink.at, t.row + 1, index, t.first_index + t.row),
+                               About::order});
+    }
     return true;
 }
 
@@ -232,6 +248,7 @@ bool fill_rows(Table& t, Rows& b) {
     b.count = 0;
     b.messages.clear();
     b.fails_at = -1;
+    b.shifted_from = t.shifted_from;
     t.held = &b.messages;
     bool parameters = t.role == Role::parameters;
     if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
@@ -249,6 +266,7 @@ bool fill_rows(Table& t, Rows& b) {
             b.whole[k] = read_row(t, b, k);
         }
         ++t.row;
+        b.shifted_from = t.shifted_from;
         if (t.unreadable) {
             b.fails_at = t.row - 1;
             ++b.count;
@@ -256,13 +274,18 @@ bool fill_rows(Table& t, Rows& b) {
         }
     }
     if (t.row < t.rows) return true;
-    // One look past the N-th record.
+    // One look past the N-th record or row.
     Position at;
-    if (parameters && t.rows > 0 && !t.stopped) {
+    // Text left over by rows that a missing or extra field shifted says
+    // nothing more.
+    if (t.rows > 0 && !t.stopped && (parameters || !t.warned_lines)) {
         if (text_follows(t.cursor, at)) {
-            say(t, more_records(*t.variant, at, t.rows));
+            b.messages.push_back({t.row,
+                                  parameters ? more_records(*t.variant, at, t.rows)
+                                             : more_rows(t.name, at, t.rows, t.out_of_order),
+                                  About::more_rows});
         } else if (t.cursor.in.error != 0) {
-            say(t, unreadable(parameter_file, t.cursor.in.error));
+            say(t, unreadable(t.name, t.cursor.in.error));
             b.fails_at = t.rows;
         }
     }

@@ -21,9 +21,16 @@ namespace enh {
 
 // A message held back to be said in its place among the others: at its row,
 // after those of the tables read before it.
+// What a held message is about, where another may say it better: that the
+// rows are not in their order (said better where the two tables' indexes
+// part at the same row), or that more rows follow the N-th (said better
+// where datos.txt has more records too, as N.txt is then older).
+enum class About : std::uint8_t { anything, order, more_rows };
+
 struct Message {
     std::int64_t row;
     std::string text;
+    About about = About::anything;
 };
 
 // Rows of a table, a block of them.
@@ -46,6 +53,9 @@ struct Rows {
     std::array<std::uint32_t, capacity> text_end{};
     std::vector<Message> messages;
     std::int64_t fails_at = -1; // a read failed: the run ends at this row
+    // The rows from this one on are shifted by a field missing or extra
+    // (a row begins inside a line): their indexes tell nothing more.
+    std::int64_t shifted_from = -1;
 };
 
 enum class Role : std::uint8_t { pure, result, parameters };
@@ -69,6 +79,12 @@ struct Table {
     bool unreadable = false; // a read failed: the run fails
     RecordLines lines{};
     bool warned_lines = false, warned_index = false, warned_zero = false;
+    // A result table whose first row has the index 0 or 1 is expected to go
+    // on from it by one a row.
+    bool numbered = false;
+    long long first_index = 0;
+    bool out_of_order = false; // a row's index was not its place's
+    std::int64_t shifted_from = -1; // see Rows
     std::array<bool, 2> warned_small{};
 };
 
