@@ -8,6 +8,7 @@
 #include "records.hpp"
 
 #include <cstdint>
+#include <cstdio>
 
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
@@ -42,8 +43,18 @@ static int run(int argc, char** argv) {
         report(program, begins_inside(parameter_file, counted.lines, "record", width));
     if (counted.fields == 0) report(program, no_numbers());
     long long count = (counted.fields + width - 1) / width;
+    // Records that share their lines, or numbers left over: the lines may
+    // hold a column of row numbers too, which reading them again tells.
+    bool row_numbers = false;
+    if ((counted.fields % width != 0 || counted.lines.several) &&
+        std::fseek(parameter, 0, SEEK_SET) == 0) {
+        Cursor again = file_cursor(parameter, Finding::scanned);
+        row_numbers = numbered_lines(again, width);
+    }
     if (counted.fields % width != 0)
-        report(program, numbers_left_over(counted.fields, width, count));
+        report(program, numbers_left_over(counted.fields, width, count, row_numbers));
+    else if (row_numbers)
+        report(program, enh::row_numbers(width));
     if (count > INT32_MAX) {
         report(program, too_many_records());
         return 1;

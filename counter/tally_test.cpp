@@ -1,5 +1,12 @@
 #include "folder.hpp"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace {
 
 std::string numbers(int n, const char* separator = " ") {
@@ -246,5 +253,204 @@ TEST(Workflow, CountsThenBuildsTheTable) {
         EXPECT_EQ(f.output("N.txt"), "7\n");
         EXPECT_EQ(f.run("enhance" + std::to_string(width)).status, 0);
         EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
+    }
+}
+
+// A parameter table written by pandas with its row numbers: tally9 says so,
+// and suggests no other width; tally10 cannot tell such a table from one of
+// records of 10.
+TEST(Tally, TellsAColumnOfRowNumbers) {
+    auto numbered = [](int lines, int from, const char* end) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += std::to_string(from + i) + " " + numbers(9) + end;
+        return text;
+    };
+    const std::string column = "datos.txt: warning: each line holds 10 numbers, the first of "
+                               "which counts the lines: that column is probably row numbers, as "
+                               "pandas writes them unless told index=False; delete that column\n";
+    struct Case {
+        std::string text, said9;
+    };
+    const Case cases[] = {
+        {numbered(12, 0, "\n"), "tally9: datos.txt: warning: 120 numbers do not fill records of "
+                                "9: the last of the 14 records counted has only 3; each line "
+                                "holds 10 numbers, the first of which counts the lines: that "
+                                "column is probably row numbers, as pandas writes them unless "
+                                "told index=False; delete that column\n"},
+        {numbered(9, 1, "\r\n"), "tally9: " + column},
+        // Not counting the lines: records of 10 after all.
+        {numbered(11, 3, "\n"), "tally9: datos.txt: warning: 110 numbers do not fill records of "
+                                "9: the last of the 13 records counted has only 2; they fill 11 "
+                                "records of 10, so tally10 and enhance10 may be meant\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        Folder f;
+        f.write("datos.txt", c.text);
+        Ran r = f.run("tally9");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.said9);
+        EXPECT_EQ(f.run("tally10").err, "");
+    }
+}
+
+// With --strict a warning fails the run; the count is written all the same.
+TEST(Tally, StrictFailsOnAWarning) {
+    Folder f;
+    f.write("datos.txt", numbers(25));
+    Ran r = f.run("tally9", "--strict");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("warning: 25 numbers do not fill records of 9"), std::string::npos);
+    EXPECT_EQ(f.output("N.txt"), "3\n");
+    f.write("datos.txt", records(3, 9));
+    r = f.run("tally9", "--strict");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+namespace {
+
+std::size_t field_size(const char* text) { return std::strlen(text); }
+
+// Built with += alone: GCC 12 warns of "text" + string where it inlines them.
+
+// A real as Fortran's E15.7 writes it: " 0.1234567E+01".
+std::string fortran_e(double x) {
+    char text[32];
+    int exponent = x == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(x)))) + 1;
+    double mantissa = x / std::pow(10.0, exponent);
+    std::snprintf(text, sizeof text, "%s0.%07.0fE%c%02d", x < 0 ? "-" : " ",
+                  std::fabs(mantissa) * 1e7, exponent < 0 ? '-' : '+', std::abs(exponent));
+    std::string field(field_size(text) < 15 ? 15 - field_size(text) : 0, ' ');
+    field += text;
+    return field;
+}
+
+// The fields of a record or row written as a code writes them, with lines
+// wrapped where it wraps them.
+using Writer = std::string (*)(const std::vector<double>& fields, bool index);
+
+std::string fortran_e15(const std::vector<double>& fields, bool index) {
+    std::string text, line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string field;
+        if (index && i == 0) {
+            std::string number = std::to_string(static_cast<int>(fields[i]));
+            field.assign(5 - number.size(), ' ');
+            field += number;
+        } else {
+            field = fortran_e(fields[i]);
+        }
+        // Lines of at most 80 columns.
+        if (line.size() + field.size() > 80) {
+            text += line;
+            text += '\n';
+            line.clear();
+        }
+        line += field;
+    }
+    text += line;
+    text += '\n';
+    return text;
+}
+
+std::string list_directed(const std::vector<double>& fields, bool index) {
+    std::string text, line;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char field[40];
+        if (index && i == 0)
+            std::snprintf(field, sizeof field, "%12d", static_cast<int>(fields[i]));
+        else
+            std::snprintf(field, sizeof field, "   %.8f    ", fields[i]);
+        if (line.size() + std::strlen(field) > 80) {
+            text += line;
+            text += '\n';
+            line.clear();
+        }
+        line += field;
+    }
+    text += line;
+    text += '\n';
+    return text;
+}
+
+std::string numpy_default(const std::vector<double>& fields, bool) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char field[40];
+        std::snprintf(field, sizeof field, "%.18e", fields[i]);
+        if (i) text += ' ';
+        text += field;
+    }
+    text += '\n';
+    return text;
+}
+
+std::string spreadsheet_tabs(const std::vector<double>& fields, bool) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char field[40];
+        std::snprintf(field, sizeof field, "%g", fields[i]);
+        if (i) text += '\t';
+        text += field;
+    }
+    text += "\r\n";
+    return text;
+}
+
+// Negative numbers written without a blank before them.
+std::string glued_negatives(const std::vector<double>& fields, bool index) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        char field[40];
+        std::snprintf(field, sizeof field, index && i == 0 ? "%.0f" : "%.3f", fields[i]);
+        if (i > 0 && fields[i] >= 0) text += ' ';
+        text += field;
+    }
+    text += '\n';
+    return text;
+}
+
+} // namespace
+
+// Clean files as the field's codes write them get the table and no word.
+TEST(Workflow, CleanFilesOfEachCodeAreSilent) {
+    const std::pair<const char*, Writer> writers[] = {
+        {"Fortran E15.7", fortran_e15},   {"Fortran list-directed", list_directed},
+        {"numpy", numpy_default},         {"a spreadsheet's tabs", spreadsheet_tabs},
+        {"glued negatives", glued_negatives},
+    };
+    for (const auto& [code, write] : writers) {
+        for (int width : {9, 10}) {
+            SCOPED_TRACE(testing::Message() << code << ", width " << width);
+            Folder f;
+            std::string datos, results, pure;
+            if (write == spreadsheet_tabs) datos = results = pure = "\xef\xbb\xbf";
+            if (width == 10) {
+                results += "index\tQext\tQsca\tQabs\tg\tQback\r\n";
+                pure += "index Qext Qsca Qabs g Qback\n";
+            }
+            for (int i = 1; i <= 6; ++i) {
+                std::vector<double> record;
+                for (int field = 1; field <= width; ++field)
+                    record.push_back(field == 3 ? 0.01 * i : -0.125 * field);
+                datos += write(record, false);
+                results += write({double(i), -1.5, 2.5, 3.0 * i, -0.5, 0.25}, true);
+                pure += write({double(i), -1.5, 2.5, 2.0, -0.5, 0.25}, true);
+            }
+            f.write("datos.txt", datos);
+            f.write(width == 9 ? "z_Output.txt" : "z_Output_units.txt", results);
+            f.write(width == 9 ? "z_Output_pure.txt" : "z_Output_pure_units.txt", pure);
+            for (std::string tool : {"tally", "enhance"}) {
+                Ran r = f.run(tool + std::to_string(width), "--strict");
+                EXPECT_EQ(r.status, 0) << tool;
+                EXPECT_EQ(r.err, "") << tool;
+            }
+            std::string table = f.output("zz_abs_enh.txt");
+            std::string row = "0.060000\t-";
+            row += width == 9 ? "0.875000" : "1.000000";
+            row += "\t9.000000\n";
+            EXPECT_NE(table.find(row), std::string::npos) << table;
+        }
     }
 }

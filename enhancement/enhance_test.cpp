@@ -440,6 +440,24 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          w + "warning: arguments are ignored ('datos_small.txt', '-v'): the tools read fixed "
              "file names in the current folder; see 'enhance9 --help'\n",
          three_rows},
+        // --strict: a warning fails the run, and the table is written all the
+        // same; clean data passes.
+        {"--strict", {}, "--strict", 0, "", three_rows},
+        {"--strict and a warning",
+         {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 0 0 0\n3 0 0 2 0 0\n"}},
+         "--strict",
+         1,
+         w + "z_Output_pure.txt:2:7: warning: the pure value of row 2 is 0, so its enhancement "
+             "is written as inf or nan; check the calculation of that case\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tinf\n"
+                  "0.070000\t0.500000\t2.000000\n"},
+        {"--strict and another argument",
+         {},
+         "-v --strict",
+         1,
+         w + "warning: arguments are ignored ('-v'): the tools read fixed file names in the "
+             "current folder; see 'enhance9 --help'\n",
+         three_rows},
         {"byte order marks are skipped",
          {{"N.txt", "\xef\xbb\xbf"
                     "3\n"},

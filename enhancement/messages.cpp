@@ -361,9 +361,17 @@ std::string no_numbers() {
                                    "is the parameter table of the study");
 }
 
-std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count) {
+static std::string row_number_column(std::int64_t width) {
+    return "each line holds " + std::to_string(width + 1) +
+           " numbers, the first of which counts the lines: that column is probably row "
+           "numbers, as pandas writes them unless told index=False; delete that column";
+}
+
+std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
+                              bool row_numbers) {
     std::int64_t other = width == 9 ? 10 : 9;
-    std::string fits = fields % other == 0
+    std::string fits = row_numbers ? row_number_column(width)
+                       : fields % other == 0
                            ? "they fill " + std::to_string(fields / other) + " records of " +
                                  std::to_string(other) + ", so tally" + std::to_string(other) +
                                  " and enhance" + std::to_string(other) + " may be meant"
@@ -372,6 +380,10 @@ std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int6
                                        std::to_string(width) + ": the last of the " +
                                        std::to_string(count) + " records counted has only " +
                                        std::to_string(fields % width) + "; " + fits);
+}
+
+std::string row_numbers(std::int64_t width) {
+    return warning(parameter_file, row_number_column(width));
 }
 
 std::string too_many_records() {

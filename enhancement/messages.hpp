@@ -95,7 +95,10 @@ std::string reading_stopped(const char* name, std::string_view unit, std::int64_
 
 // What tally says.
 std::string no_numbers();
-std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count);
+// row_numbers: the lines hold a column of row numbers besides records.
+std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
+                              bool row_numbers);
+std::string row_numbers(std::int64_t width);
 std::string too_many_records();
 
 // The help of enhance and of tally, for the variant v.

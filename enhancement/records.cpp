@@ -229,4 +229,44 @@ Counted count_reals(Cursor& c, const Template& t) {
     }
 }
 
+bool numbered_lines(Cursor& c, std::int64_t width) {
+    Input& in = c.in;
+    long long first = -1;
+    std::int64_t lines = 0;
+    while (skip_blanks(in)) {
+        // The line, whole in the buffer.
+        const char* feed = nullptr;
+        for (std::size_t n = 64;; n *= 2) {
+            have(in, n);
+            feed = static_cast<const char*>(
+                std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
+            if (feed || in.eof || n > static_cast<std::size_t>(keep_most)) break;
+        }
+        const char* end = feed ? feed : in.end;
+        if (!feed && !in.eof) return false;
+        std::int64_t numbers = 0;
+        long long number = -1;
+        for (const char* q = in.cur; q < end;) {
+            if (is_blank(*q)) {
+                ++q;
+                continue;
+            }
+            scan_result r = scan_real(q, end);
+            if (r.ec != scan_error::none) return false;
+            if (numbers++ == 0) {
+                scan_result i = scan_integer(q, end);
+                if (i.ptr != r.ptr || is_sign(*q)) return false;
+                number = integer_value(q, i.ptr);
+            }
+            q = r.ptr;
+        }
+        if (lines == 0) first = number;
+        if (numbers != width + 1 || (first != 0 && first != 1) || number != first + lines)
+            return false;
+        ++lines;
+        in.cur = end;
+    }
+    return lines > 1 && in.error == 0;
+}
+
 } // namespace enh

@@ -84,6 +84,11 @@ struct Counted {
     std::int64_t last_line = -1; // the last real read by region that began a line
 };
 
+// Whether every line of the text at the cursor that holds a number holds
+// width + 1 of them, the first counting the lines up by one from 0 or 1: a
+// column of row numbers, as pandas writes it, before records of width.
+bool numbered_lines(Cursor& c, std::int64_t width);
+
 // Applies t, a template of discarded reals and blanks, until it reports end
 // of input or a mismatch, and counts the reals it reads: it completes
 // ceil(fields / width) times. c finds its fields as Finding::counted.
