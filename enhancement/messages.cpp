@@ -182,7 +182,8 @@ std::string located(const char* name, const Applied& a) {
 bool is_not_a_number(std::string_view text) {
     if (!text.empty() && is_sign(text[0])) text.remove_prefix(1);
     std::string lower;
-    for (std::size_t i = 0; i < text.size() && i < 3; ++i) lower += static_cast<char>(text[i] | 0x20);
+    for (std::size_t i = 0; i < text.size() && i < 3; ++i)
+        lower += static_cast<char>(text[i] | 0x20);
     return lower == "inf" || lower == "nan";
 }
 
@@ -317,10 +318,10 @@ std::string index_differs(const char* result, Position result_at, long long resu
                           const char* pure, Position pure_at, long long pure_index,
                           long long difference) {
     std::string what = "the index " + std::to_string(result_index);
-    what += difference == 0 ? " differs from the index " + std::to_string(pure_index)
-                            : " and the index " + std::to_string(pure_index) +
-                                  " no longer differ by " + std::to_string(difference) +
-                                  " as the rows before did";
+    what += difference == 0
+                ? " differs from the index " + std::to_string(pure_index)
+                : " and the index " + std::to_string(pure_index) + " no longer differ by " +
+                      std::to_string(difference) + " as the rows before did";
     return warning_at(result, result_at,
                       what + " at " +
                           at(pure, pure_at,
@@ -459,11 +460,13 @@ std::string enhance_help(const Variant& v) {
                        "folder.\n\n" +
                        files.text + "\nWorkflow: " + v.tally_name + " (datos.txt -> N.txt), then " +
                        v.enhance_name + ".\n\n";
-    return text + "A value that a file lacks is written as nan, the problem is reported, and\n"
-                  "the exit status is 1; the table is still written, with its N rows. Where\n"
-                  "an input cannot be opened or read, or the table cannot be written, the old\n"
-                  "table stays as it was. A warning on standard error says where the table is\n"
-                  "probably not what was meant; it leaves the exit status as it is.\n";
+    return text + "Where a file lacks a value, or holds a text that is no number, that value\n"
+                  "and every later one of that file are written as nan, the problem is\n"
+                  "reported, and the exit status is 1; the table is still written, with its N\n"
+                  "rows. Where an input cannot be opened or read, or the table cannot be\n"
+                  "written, the old table stays as it was. A warning on standard error says\n"
+                  "where the table is probably not what was meant; it leaves the exit status\n"
+                  "as it is, but with --strict, which makes it 1.\n";
 }
 
 std::string tally_help(const Variant& v) {
@@ -476,7 +479,8 @@ std::string tally_help(const Variant& v) {
                   "record of fewer numbers counts too. A text that is not a number is\n"
                   "reported with its line and column, the exit status is 1, and N.txt\n"
                   "stays as it was. A warning says where the count is probably not what\n"
-                  "was meant; it leaves the exit status as it is.\n"
+                  "was meant; it leaves the exit status as it is, but with --strict,\n"
+                  "which makes it 1.\n"
                   "\n"
                   "Workflow: {tally}, then {enhance}, which reads N.txt.\n",
                   "{tally}", v.tally_name),

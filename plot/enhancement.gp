@@ -11,12 +11,16 @@ picture = (n > 4 && table[n-3:] eq ".txt") ? table[1:n-4] . ".png" : table . ".p
 set datafile separator "\t"
 set datafile missing "nan"
 
-# The radii, each once and in order: the x values of a frequency table.
+# The radii that have a number to draw, each once and in order: the x values
+# of a frequency table, written whole. A radius whose rows are all nan or
+# inf has no curve.
 set table $frequency
+set format x "%.17g"
 set xrange [-1e300:1e300]
 set yrange [-1e300:1e300]
-plot table using 1:0 skip 1 smooth frequency
+plot table using 1:($3 * 0) skip 1 smooth frequency
 unset table
+set format x
 set xrange [*:*]
 set yrange [*:*]
 array radius[|$frequency|]
@@ -29,8 +33,10 @@ do for [i = 1:|$frequency|] {
     }
 }
 
+# Every check comes before the picture is opened: a picture that cannot be
+# drawn leaves the one before it as it was.
 if (radii == 0) {
-    print table . ": no rows to draw"
+    print table . ": no rows with a number to draw"
     exit status 1
 }
 
@@ -51,5 +57,5 @@ set ylabel "Absorption_enhancement"
 set key outside right top title "rcore"
 set grid
 plot for [i = 1:radii] sprintf("$curve%d", i) using 2:3 smooth unique \
-    with linespoints pointtype 7 pointsize 0.6 title sprintf("%g", radius[i])
+    with linespoints pointtype 7 pointsize 0.6 title sprintf("%.10g", radius[i])
 set output
