@@ -166,7 +166,7 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
          "datos.txt:1:1: expected a number, found ',rcore,fcoat': fields are separated by "
          "blanks or tabs, not commas: if line 1 holds column names, delete that line"},
         {"   RCORE FCOAT\n" + records(2, 9), "datos.txt:1:4: expected a number, found 'RCORE': "
-                                            "if line 1 holds column names, delete that line"},
+                                             "if line 1 holds column names, delete that line"},
         {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},
         {"1 x\n", "datos.txt:1:3: expected a number, found 'x'"},
         {records(2, 9) + "1 2\t3,5 4\n",
@@ -416,8 +416,10 @@ std::string glued_negatives(const std::vector<double>& fields, bool index) {
 // Clean files as the field's codes write them get the table and no word.
 TEST(Workflow, CleanFilesOfEachCodeAreSilent) {
     const std::pair<const char*, Writer> writers[] = {
-        {"Fortran E15.7", fortran_e15},   {"Fortran list-directed", list_directed},
-        {"numpy", numpy_default},         {"a spreadsheet's tabs", spreadsheet_tabs},
+        {"Fortran E15.7", fortran_e15},
+        {"Fortran list-directed", list_directed},
+        {"numpy", numpy_default},
+        {"a spreadsheet's tabs", spreadsheet_tabs},
         {"glued negatives", glued_negatives},
     };
     for (const auto& [code, write] : writers) {

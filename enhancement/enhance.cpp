@@ -111,7 +111,8 @@ static int run(int argc, char** argv) {
             report(program, reading_stopped(table.name, unit(table), i + 1, relay.failure(t)));
             return fail();
         }
-        const Rows &pr = *relay.rows_at(P, i), &rr = *relay.rows_at(R, i), &dr = *relay.rows_at(D, i);
+        const Rows &pr = *relay.rows_at(P, i), &rr = *relay.rows_at(R, i),
+                   &dr = *relay.rows_at(D, i);
         // The rows before the next one that has something to say, or the end
         // of a block, in one run; then that row on its own.
         std::int64_t run = std::min({relay.next_to_say(P, i), relay.next_to_say(R, i),

@@ -475,7 +475,8 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
           {"z_Output_pure.txt", "1 0 0 2 0 0\n3 0 0 2 0 0\n2 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output_pure.txt:2:1: warning: row 2 has the index 3 where 2 was expected: the "
+         w +
+             "z_Output_pure.txt:2:1: warning: row 2 has the index 3 where 2 was expected: the "
              "rows are probably not in the order of datos.txt, and each row is taken for the "
              "record of its place, row 2 for record 2; write the rows in the order of "
              "datos.txt\n" +
@@ -498,7 +499,8 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
                                 "3 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output_pure.txt:3:1: warning: row 3 has the index 1 where 3 was expected: the "
+         w +
+             "z_Output_pure.txt:3:1: warning: row 3 has the index 1 where 3 was expected: the "
              "rows are probably not in the order of datos.txt, and each row is taken for the "
              "record of its place, row 3 for record 3; write the rows in the order of "
              "datos.txt\n" +

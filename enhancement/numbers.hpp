@@ -243,16 +243,17 @@ template <Scan How>
     else if (!(p = take_digits<How, 1>(p, last, w)))
         return false;
     std::ptrdiff_t whole = p - mantissa, fraction = 0;
-    d.integer = p == last || *p != '.';
+    // The fixed layout reads within its reach, where a real is known to be.
+    d.integer = (How != Scan::short_digits && p == last) || *p != '.';
     if (!d.integer) {
         const char* f = ++p;
         if (!(p = take_digits<How, 2>(p, last, w))) return false;
         fraction = p - f;
-        if (whole + fraction == 0) {
+        if (How != Scan::short_digits && whole + fraction == 0) {
             d.end = p;
             return false; // a point alone
         }
-    } else if (whole == 0) {
+    } else if (How != Scan::short_digits && whole == 0) {
         d.end = p;
         return false;
     }

@@ -109,7 +109,8 @@ bool glued_exponent(std::string_view field) {
     return (exponent.size() == 2 || exponent.size() == 3) &&
            std::all_of(exponent.begin(), exponent.end(), is_digit) &&
            digits.find('.') != std::string_view::npos &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return is_digit(c) || c == '.'; }) &&
+           std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return is_digit(c) || c == '.'; }) &&
            std::count(digits.begin(), digits.end(), '.') == 1 && digits.size() > 1;
 }
 

@@ -213,9 +213,9 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
     } else if (t.numbered && !t.out_of_order && !t.warned_lines && index != t.first_index + t.row) {
         t.out_of_order = true;
         if (t.held)
-            t.held->push_back({t.row,
-                               out_of_order(t.name, sink.at, t.row + 1, index, t.first_index + t.row),
-                               About::order});
+            t.held->push_back(
+                {t.row, out_of_order(t.name, sink.at, t.row + 1, index, t.first_index + t.row),
+                 About::order});
     }
     return true;
 }
@@ -248,7 +248,6 @@ bool fill_rows(Table& t, Rows& b) {
     b.count = 0;
     b.messages.clear();
     b.fails_at = -1;
-    b.shifted_from = t.shifted_from;
     t.held = &b.messages;
     bool parameters = t.role == Role::parameters;
     if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
@@ -266,13 +265,14 @@ bool fill_rows(Table& t, Rows& b) {
             b.whole[k] = read_row(t, b, k);
         }
         ++t.row;
-        b.shifted_from = t.shifted_from;
         if (t.unreadable) {
             b.fails_at = t.row - 1;
             ++b.count;
+            b.shifted_from = t.shifted_from;
             return false;
         }
     }
+    b.shifted_from = t.shifted_from;
     if (t.row < t.rows) return true;
     // One look past the N-th record or row.
     Position at;

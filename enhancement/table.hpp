@@ -83,7 +83,7 @@ struct Table {
     // on from it by one a row.
     bool numbered = false;
     long long first_index = 0;
-    bool out_of_order = false; // a row's index was not its place's
+    bool out_of_order = false;      // a row's index was not its place's
     std::int64_t shifted_from = -1; // see Rows
     std::array<bool, 2> warned_small{};
 };
