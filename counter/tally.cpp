@@ -2,6 +2,7 @@
 // count file.
 #include "cursor.hpp"
 #include "formats.hpp"
+#include "help.hpp"
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"

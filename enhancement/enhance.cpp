@@ -2,6 +2,7 @@
 // the enhancement table.
 #include "apply.hpp"
 #include "formats.hpp"
+#include "help.hpp"
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"

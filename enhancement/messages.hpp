@@ -101,8 +101,4 @@ std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int6
 std::string row_numbers(std::int64_t width);
 std::string too_many_records();
 
-// The help of enhance and of tally, for the variant v.
-std::string enhance_help(const Variant& v);
-std::string tally_help(const Variant& v);
-
 } // namespace enh
