@@ -491,14 +491,14 @@ TEST(Apply, GluedRealsAreReadInBoundedMemory) {
 // where reading on for the rest of its real moves the text, the integer it
 // begins with moves with it.
 TEST(Apply, AnIndexWrittenAsARealIsReadWhole) {
-    const std::pair<std::string, long long> cases[] = {
+    const std::pair<std::string, long long> indexes[] = {
         {"  -2100000000000000000.000000000000000000e+0\n", -2100000000000000000},
         {"7.000000000000000000e+00 0 0 2.5 0 0\n", 7},
         {"1e1 0 0 2.5 0 0", 10},
         {"99999999999999999999.5 0 0 2.5 0 0\n", LLONG_MAX},
     };
     const Template t = reading_indexes(compile(row));
-    for (const auto& [text, index] : cases) {
+    for (const auto& [text, index] : indexes) {
         for (std::size_t chunk : chunks) {
             for (bool regions : {true, false}) {
                 SCOPED_TRACE(testing::Message() << text << " chunk " << chunk << " " << regions);
