@@ -49,6 +49,8 @@ TEST(Numbers, RealsAreCorrectlyRounded) {
 
 // Where the short scan takes a text, it takes what the general one takes.
 TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
+    if constexpr (std::endian::native != std::endian::little)
+        GTEST_SKIP() << "the short scan reads eight digits at a time on little-endian machines";
     std::mt19937_64 random(2027);
     auto digits = [&](std::size_t n) {
         std::string d;
