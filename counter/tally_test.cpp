@@ -330,85 +330,68 @@ std::string fortran_e(double x) {
 // wrapped where it wraps them.
 using Writer = std::string (*)(const std::vector<double>& fields, bool index);
 
-std::string fortran_e15(const std::vector<double>& fields, bool index) {
-    std::string text, line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        std::string field;
-        if (index && i == 0) {
-            std::string number = std::to_string(static_cast<int>(fields[i]));
-            field.assign(5 - number.size(), ' ');
-            field += number;
-        } else {
-            field = fortran_e(fields[i]);
-        }
-        // Lines of at most 80 columns.
-        if (line.size() + field.size() > 80) {
-            text += line;
-            text += '\n';
+std::string printed(const char* format, double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, x);
+    return text;
+}
+
+// The n fields, each as text(i) gives it after the gap(i) before it, in
+// lines of at most wrap columns, each ended by end.
+template <class Text, class Gap>
+std::string written(std::size_t n, Text text, Gap gap, std::size_t wrap, const char* end) {
+    std::string all, line;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string field = gap(i);
+        field += text(i);
+        if (line.size() + field.size() > wrap) {
+            all += line;
+            all += end;
             line.clear();
         }
         line += field;
     }
-    text += line;
-    text += '\n';
-    return text;
+    all += line;
+    all += end;
+    return all;
+}
+
+constexpr std::size_t unwrapped = 1000;
+auto no_gap = [](std::size_t) { return std::string(); };
+
+std::string fortran_e15(const std::vector<double>& fields, bool index) {
+    auto text = [&](std::size_t i) {
+        return index && i == 0 ? printed("%5.0f", fields[i]) : fortran_e(fields[i]);
+    };
+    return written(fields.size(), text, no_gap, 80, "\n");
 }
 
 std::string list_directed(const std::vector<double>& fields, bool index) {
-    std::string text, line;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        char field[40];
-        if (index && i == 0)
-            std::snprintf(field, sizeof field, "%12d", static_cast<int>(fields[i]));
-        else
-            std::snprintf(field, sizeof field, "   %.8f    ", fields[i]);
-        if (line.size() + std::strlen(field) > 80) {
-            text += line;
-            text += '\n';
-            line.clear();
-        }
-        line += field;
-    }
-    text += line;
-    text += '\n';
-    return text;
+    auto text = [&](std::size_t i) {
+        return index && i == 0 ? printed("%12.0f", fields[i]) : printed("   %.8f    ", fields[i]);
+    };
+    return written(fields.size(), text, no_gap, 80, "\n");
 }
 
 std::string numpy_default(const std::vector<double>& fields, bool) {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        char field[40];
-        std::snprintf(field, sizeof field, "%.18e", fields[i]);
-        if (i) text += ' ';
-        text += field;
-    }
-    text += '\n';
-    return text;
+    auto text = [&](std::size_t i) { return printed("%.18e", fields[i]); };
+    auto gap = [](std::size_t i) { return std::string(i ? " " : ""); };
+    return written(fields.size(), text, gap, unwrapped, "\n");
 }
 
 std::string spreadsheet_tabs(const std::vector<double>& fields, bool) {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        char field[40];
-        std::snprintf(field, sizeof field, "%g", fields[i]);
-        if (i) text += '\t';
-        text += field;
-    }
-    text += "\r\n";
-    return text;
+    auto text = [&](std::size_t i) { return printed("%g", fields[i]); };
+    auto gap = [](std::size_t i) { return std::string(i ? "\t" : ""); };
+    return written(fields.size(), text, gap, unwrapped, "\r\n");
 }
 
 // Negative numbers written without a blank before them.
 std::string glued_negatives(const std::vector<double>& fields, bool index) {
-    std::string text;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        char field[40];
-        std::snprintf(field, sizeof field, index && i == 0 ? "%.0f" : "%.3f", fields[i]);
-        if (i > 0 && fields[i] >= 0) text += ' ';
-        text += field;
-    }
-    text += '\n';
-    return text;
+    auto text = [&](std::size_t i) {
+        return printed(index && i == 0 ? "%.0f" : "%.3f", fields[i]);
+    };
+    auto gap = [&](std::size_t i) { return std::string(i > 0 && fields[i] >= 0 ? " " : ""); };
+    return written(fields.size(), text, gap, unwrapped, "\n");
 }
 
 } // namespace

@@ -123,14 +123,22 @@ long long long_integer(const Cursor& c);
 [[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
     return f.first ? decimal_value(decimal_of(f), f.first) : long_real(c);
 }
+// How many digits, up to seven, as most indexes have, the text at first
+// begins with, read eight at a time where eight bytes can be read, and
+// their value; 0 where that does not tell.
+[[gnu::always_inline]] inline int short_digits(const char* first, const char* readable,
+                                               std::uint64_t& value) {
+    int n = 0;
+    if (std::endian::native == std::endian::little && readable - first >= 8 &&
+        eight::leading(eight::load(first), n, value))
+        return n;
+    return 0;
+}
 [[gnu::always_inline]] inline long long integer_of(const Cursor& c, const Field& f) {
     if (!f.first) return long_integer(c);
-    // Up to seven digits, as most indexes are, eight at a time.
-    int n = 0;
     std::uint64_t value = 0;
-    if (std::endian::native == std::endian::little && f.readable - f.first >= 8 &&
-        eight::leading(eight::load(f.first), n, value) && f.first + n == f.digits_end)
-        return static_cast<long long>(value);
+    int n = short_digits(f.first, f.readable, value);
+    if (n > 0 && f.first + n == f.digits_end) return static_cast<long long>(value);
     return integer_value(f.first, f.digits_end);
 }
 struct Index {
@@ -140,12 +148,9 @@ struct Index {
 Index index_of_real(const Cursor& c, const Field& f);
 [[gnu::always_inline]] inline Index index_of(const Cursor& c, const Field& f) {
     if (!f.first) return index_of_real(c, f);
-    // Up to seven digits, as most indexes are, eight at a time.
-    int n = 0;
     std::uint64_t value = 0;
-    if (std::endian::native == std::endian::little && f.readable - f.first >= 8 &&
-        eight::leading(eight::load(f.first), n, value) && n > 0 &&
-        !goes_on_as_real(f.first + n, f.last))
+    int n = short_digits(f.first, f.readable, value);
+    if (n > 0 && !goes_on_as_real(f.first + n, f.last))
         return {static_cast<long long>(value), true};
     const char* end = f.digits_end ? f.digits_end : scan_integer(f.first, f.last).ptr;
     if (!goes_on_as_real(end, f.last)) return {integer_value(f.first, end), true};
@@ -156,11 +161,8 @@ Index index_of_real(const Cursor& c, const Field& f);
 // none begins there; the text can be read up to readable, and ends at last.
 [[gnu::always_inline]] inline const char* integer_end(const char* first, const char* last,
                                                       const char* readable) {
-    int n = 0;
     std::uint64_t value = 0;
-    if (std::endian::native == std::endian::little && readable - first >= 8 &&
-        eight::leading(eight::load(first), n, value) && n > 0)
-        return first + n;
+    if (int n = short_digits(first, readable, value); n > 0) return first + n;
     scan_result s = scan_integer(first, last);
     return s.ec == scan_error::none ? s.ptr : nullptr;
 }

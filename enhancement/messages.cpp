@@ -159,6 +159,11 @@ std::string describe(const Applied& a) {
     return text + hint(m);
 }
 
+static bool begins_a_word(std::string_view text) {
+    return !text.empty() &&
+           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+}
+
 // A word where a table's first number belongs is most likely a line of
 // column names, as numpy's savetxt and pandas' to_csv write them, after
 // blanks or a separator too; "inf" and "nan" are numbers to the C library,
@@ -168,8 +173,7 @@ static bool likely_column_names(const Mismatch& m) {
     std::string_view found(m.found.data(), m.found_size);
     while (!found.empty() && (found[0] == ',' || found[0] == ';' || found[0] == '"'))
         found.remove_prefix(1);
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (found.empty() || !letter(found[0])) return false;
+    if (!begins_a_word(found)) return false;
     return !is_not_a_number(found);
 }
 
@@ -283,8 +287,7 @@ std::string stops_table(const char* name, const Applied& a, bool rows, bool afte
                        "be a number: check the calculation of that case"
                      : ": this record and every later one are written as nan; each parameter "
                        "must be a number";
-    } else if (after_header && m.leads_line && !found.empty() &&
-               ((found[0] | 0x20) >= 'a' && (found[0] | 0x20) <= 'z')) {
+    } else if (after_header && m.leads_line && begins_a_word(found)) {
         text += ": only one header line is skipped, and this one is read as a row: delete the "
                 "other header lines";
     }

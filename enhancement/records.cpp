@@ -20,6 +20,24 @@ void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
     at = p;
 }
 
+// The numbers of [first, last), as the rules read them: "1-2" is two; a
+// text that is no number counts as one.
+static std::int64_t numbers_in(const char* first, const char* last) {
+    std::int64_t n = 0;
+    for (const char* q = first; q < last;) {
+        if (is_blank(*q)) {
+            ++q;
+            continue;
+        }
+        scan_result r = scan_real(q, last);
+        ++n;
+        q = r.ec == scan_error::none ? r.ptr : q + 1;
+        if (r.ec != scan_error::none)
+            while (q < last && !is_blank(*q)) ++q;
+    }
+    return n;
+}
+
 void RecordLines::find_line(Cursor& c, std::int64_t width) {
     Input& in = c.in;
     sought = true;
@@ -56,21 +74,8 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
             if (!fill(in)) return in.error != 0 ? -1 : p;
         }
     };
-    // The numbers of [p, end), as the rules read them: "1-2" is two.
     auto fields_in = [&](std::int64_t p, std::int64_t end) {
-        std::int64_t n = 0;
-        for (const char* q = text(p); q < text(end);) {
-            if (is_blank(*q)) {
-                ++q;
-                continue;
-            }
-            scan_result r = scan_real(q, text(end));
-            ++n;
-            q = r.ec == scan_error::none ? r.ptr : q + 1;
-            if (r.ec != scan_error::none)
-                while (q < text(end) && !is_blank(*q)) ++q;
-        }
-        return n;
+        return numbers_in(text(p), text(end));
     };
     // Record - 2 fills its line, and record - 1 begins the next line that
     // holds a field.
@@ -245,22 +250,12 @@ bool numbered_lines(Cursor& c, std::int64_t width) {
         }
         const char* end = feed ? feed : in.end;
         if (!feed && !in.eof) return false;
-        std::int64_t numbers = 0;
-        long long number = -1;
-        for (const char* q = in.cur; q < end;) {
-            if (is_blank(*q)) {
-                ++q;
-                continue;
-            }
-            scan_result r = scan_real(q, end);
-            if (r.ec != scan_error::none) return false;
-            if (numbers++ == 0) {
-                scan_result i = scan_integer(q, end);
-                if (i.ptr != r.ptr || is_sign(*q)) return false;
-                number = integer_value(q, i.ptr);
-            }
-            q = r.ptr;
-        }
+        // Its first number, which must be an integer's text.
+        const char* q = in.cur;
+        scan_result i = scan_integer(q, end);
+        if (i.ec != scan_error::none || is_sign(*q) || scan_real(q, end).ptr != i.ptr) return false;
+        long long number = integer_value(q, i.ptr);
+        std::int64_t numbers = numbers_in(q, end);
         if (lines == 0) first = number;
         if (numbers != width + 1 || (first != 0 && first != 1) || number != first + lines)
             return false;

@@ -18,10 +18,10 @@ static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 
 const char* unit(const Table& t) { return t.role == Role::parameters ? "record" : "row"; }
 
-// Says text now, or holds it for its row.
-static void say(Table& t, std::string text) {
+// Says text now, or holds it for its row, with what it is about.
+static void say(Table& t, std::string text, About about = About::anything) {
     if (t.held)
-        t.held->push_back({t.row, std::move(text)});
+        t.held->push_back({t.row, std::move(text), about});
     else
         report(t.program, text);
 }
@@ -212,10 +212,8 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
         t.first_index = index;
     } else if (t.numbered && !t.out_of_order && !t.warned_lines && index != t.first_index + t.row) {
         t.out_of_order = true;
-        if (t.held)
-            t.held->push_back(
-                {t.row, out_of_order(t.name, sink.at, t.row + 1, index, t.first_index + t.row),
-                 About::order});
+        say(t, out_of_order(t.name, sink.at, t.row + 1, index, t.first_index + t.row),
+            About::order);
     }
     return true;
 }
@@ -280,10 +278,10 @@ bool fill_rows(Table& t, Rows& b) {
     // nothing more.
     if (t.rows > 0 && !t.stopped && (parameters || !t.warned_lines)) {
         if (text_follows(t.cursor, at)) {
-            b.messages.push_back({t.row,
-                                  parameters ? more_records(*t.variant, at, t.rows)
-                                             : more_rows(t.name, at, t.rows, t.out_of_order),
-                                  About::more_rows});
+            say(t,
+                parameters ? more_records(*t.variant, at, t.rows)
+                           : more_rows(t.name, at, t.rows, t.out_of_order),
+                About::more_rows);
         } else if (t.cursor.in.error != 0) {
             say(t, unreadable(t.name, t.cursor.in.error));
             b.fails_at = t.rows;
