@@ -17,7 +17,31 @@
 
 namespace enh {
 
-// Byte classes of 64 bytes, a bit per byte.
+// What a classifier gives for 64 bytes, a bit per byte: the bytes of a
+// real, the points, the exponent letters and the line feeds.
+struct Masks {
+    std::uint64_t nonblank, point, exp, feed;
+};
+
+// The grammar the index checks is that of the rules, less two rare forms
+// that it leaves to be read field by field: a sign before a point ("-.5")
+// and an integer's text glued to the next field's ("12-3").
+//
+//   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
+//        | "." digits [("e" | "E") [sign] digits]
+//
+// It is checked in two steps. The first, in each classifier, looks at
+// neighbours: each pair of bytes below breaks the grammar, and so does a
+// byte of no class. The second, check_block below, looks further.
+//
+//   before \ after   digit  sign  point  exp  blank
+//   blank                                 x
+//   digit                    x
+//   sign                     x     x      x     x
+//   point                    x     x
+//   exp                            x      x     x
+
+// The classes of the bytes of 64, a bit per byte.
 struct Classes {
     std::uint64_t blank, digit, sign, point, exp, feed;
 
@@ -29,12 +53,39 @@ struct Classes {
     }
 };
 
-// The classifiers, one for each instruction set: each gives the classes of
-// the 64 bytes at p, and all give the same.
+// The neighbour rules on the masks of the classes, for the classifiers that
+// have no table look-up: the classes of the byte before the block, in bit
+// 0, and whether any byte has broken a rule. Before the first block, a
+// blank.
+struct Neighbours {
+    std::uint64_t blank = 1, digit = 0, sign = 0, point = 0, exp = 0;
+    std::uint64_t broken = 0;
+
+    [[gnu::always_inline]] static std::uint64_t after(std::uint64_t m, std::uint64_t& last) {
+        std::uint64_t a = (m << 1) | last;
+        last = m >> 63;
+        return a;
+    }
+    [[gnu::always_inline]] Masks check(const Classes& c) {
+        std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
+        std::uint64_t aB = after(B, blank), aD = after(D, digit), aS = after(S, sign);
+        std::uint64_t aP = after(P, point), aE = after(E, exp);
+        broken |= ~(B | D | S | P | E) | (E & aB) | (S & aD) | (aS & ~D) | ((S | P) & aP) |
+                  (aE & (P | E | B));
+        return {~B, P, E, c.feed};
+    }
+    bool clean() const { return broken == 0; }
+};
+
+// The classifiers, one for each instruction set: each gives the masks of
+// the 64 bytes at p, and all give the same. clean() tells whether every
+// byte so far kept the neighbour rules.
 
 // A byte at a time, on any processor.
 struct ClassifyBytes {
-    static Classes block(const char* p) {
+    Neighbours rules;
+
+    Masks block(const char* p) {
         Classes c{};
         for (int i = 0; i < 64; ++i) {
             char ch = p[i];
@@ -46,8 +97,9 @@ struct ClassifyBytes {
             if (ch == 'e' || ch == 'E') c.exp |= bit;
             if (ch == '\n') c.feed |= bit;
         }
-        return c;
+        return rules.check(c);
     }
+    bool clean() const { return rules.clean(); }
 };
 
 #if defined(__SSE2__)
@@ -56,7 +108,9 @@ struct ClassifyBytes {
 }
 
 struct ClassifySse2 {
-    [[gnu::always_inline]] static Classes block(const char* p) {
+    Neighbours rules;
+
+    [[gnu::always_inline]] Masks block(const char* p) {
         Classes c{};
         for (int k = 0; k < 4; ++k) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -73,38 +127,116 @@ struct ClassifySse2 {
             __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
             c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
         }
-        return c;
+        return rules.check(c);
     }
+    bool clean() const { return rules.clean(); }
 };
 #endif
+
+// The classifiers with a table look-up give each byte a class byte: two
+// look-ups, by its low and its high four bits, ANDed. The low four bits of
+// a class are one of digit, sign, point or exp, or none for a blank; a
+// byte of no class has none at all.
+namespace klass {
+constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
+constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
+constexpr std::uint8_t blank = space | control;
+
+// By the low four bits of a byte, and by the high four.
+constexpr std::array<std::uint8_t, 16> low = {
+    digit | space, digit,           digit,          digit,
+    digit,         digit | exp,     digit,          digit,
+    digit,         digit | control, control | feed, control | sign,
+    control,       control | sign,  point,          0};
+constexpr std::array<std::uint8_t, 16> high = {
+    control | feed, 0, space | sign | point, digit, exp, 0, exp, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// By the low four bits of a class: the classes that may not follow it.
+constexpr std::array<std::uint8_t, 16> barred = {exp,
+                                                 sign,
+                                                 sign | point | exp | blank,
+                                                 0,
+                                                 sign | point,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 point | exp | blank,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0,
+                                                 0};
+// By the low four bits of a class: bit 7 for a byte of a real, bit 6 for a
+// point, bit 5 for an exp, as the masks are taken.
+constexpr std::array<std::uint8_t, 16> marks = {0,    0x80, 0x80, 0, 0xc0, 0, 0, 0,
+                                                0xa0, 0,    0,    0, 0,    0, 0, 0};
+
+constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
+constexpr bool holds(unsigned char c) {
+    std::uint8_t k = of(c);
+    char ch = static_cast<char>(c);
+    return (k == digit) == is_digit(ch) && (k == sign) == is_sign(ch) &&
+           (k == point) == (ch == '.') && (k == exp) == (ch == 'e' || ch == 'E') &&
+           ((k & blank) != 0) == is_blank(ch) && ((k & feed) != 0) == (ch == '\n') &&
+           (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
+                         is_blank(ch));
+}
+constexpr bool every_byte_holds() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (!holds(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
+} // namespace klass
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] inline static std::uint64_t bits(__m256i m) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
 }
 
+[[gnu::target("avx2")]] inline static __m256i table(const std::array<std::uint8_t, 16>& t) {
+    __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+    return _mm256_broadcastsi128_si256(half);
+}
+
 // Inlined where index_avx2 flattens it: always_inline would be checked
 // against index_with, which is built for no particular instruction set.
 struct ClassifyAvx2 {
-    [[gnu::target("avx2")]] static Classes block(const char* p) {
-        Classes c{};
+    __m256i last;   // the classes of the 32 bytes before
+    __m256i broken; // a class that a byte may not follow, where one did
+    __m256i least;  // the least class of each place so far: 0 after a byte of none
+
+    [[gnu::target("avx2")]] ClassifyAvx2()
+        : last(_mm256_set1_epi8(klass::space)), broken(_mm256_setzero_si256()),
+          least(_mm256_set1_epi8(0x7f)) {}
+
+    [[gnu::target("avx2")]] Masks block(const char* p) {
+        const __m256i low = table(klass::low), high = table(klass::high);
+        const __m256i barred = table(klass::barred), marks = table(klass::marks);
+        std::uint64_t n[2], pt[2], e[2], f[2];
         for (int k = 0; k < 2; ++k) {
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-            __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-            __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_set1_epi8(9)), d);
-            __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8('\t'));
-            __m256i blank =
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(4)), t),
-                                _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
-            __m256i sign = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')),
-                                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-')));
-            __m256i point = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
-            __m256i exp = _mm256_cmpeq_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)),
-                                            _mm256_set1_epi8('e'));
-            __m256i feed = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
-            c.add(32 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
+            __m256i c = _mm256_and_si256(
+                _mm256_shuffle_epi8(low, v),
+                _mm256_shuffle_epi8(
+                    high, _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0f))));
+            __m256i before = _mm256_alignr_epi8(c, _mm256_permute2x128_si256(last, c, 0x21), 15);
+            broken =
+                _mm256_or_si256(broken, _mm256_and_si256(_mm256_shuffle_epi8(barred, before), c));
+            least = _mm256_min_epu8(least, c);
+            last = c;
+            __m256i m = _mm256_shuffle_epi8(marks, c);
+            n[k] = bits(m);
+            pt[k] = bits(_mm256_add_epi8(m, m));
+            e[k] = bits(_mm256_slli_epi16(m, 2));
+            f[k] = bits(_mm256_slli_epi16(c, 2));
         }
-        return c;
+        return {n[0] | n[1] << 32, pt[0] | pt[1] << 32, e[0] | e[1] << 32, f[0] | f[1] << 32};
+    }
+    [[gnu::target("avx2")]] bool clean() const {
+        return _mm256_testz_si256(broken, broken) &&
+               bits(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
     }
 };
 #endif
@@ -123,86 +255,87 @@ struct ClassifyAvx2 {
 }
 
 struct ClassifyNeon {
-    [[gnu::always_inline]] static Classes block(const char* p) {
-        uint8x16_t v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
-        auto mask = [&v](auto test) {
-            return bits(test(v[0]), test(v[1]), test(v[2]), test(v[3]));
+    uint8x16_t last = vdupq_n_u8(klass::space);
+    uint8x16_t broken = vdupq_n_u8(0);
+    uint8x16_t least = vdupq_n_u8(0x7f);
+
+    [[gnu::always_inline]] Masks block(const char* p) {
+        const uint8x16_t low = vld1q_u8(klass::low.data()), high = vld1q_u8(klass::high.data());
+        const uint8x16_t barred = vld1q_u8(klass::barred.data());
+        const uint8x16_t fifteen = vdupq_n_u8(15);
+        uint8x16_t c[4];
+        for (int k = 0; k < 4; ++k) {
+            uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
+            c[k] =
+                vandq_u8(vqtbl1q_u8(low, vandq_u8(v, fifteen)), vqtbl1q_u8(high, vshrq_n_u8(v, 4)));
+            uint8x16_t before = vextq_u8(last, c[k], 15);
+            broken =
+                vorrq_u8(broken, vandq_u8(vqtbl1q_u8(barred, vandq_u8(before, fifteen)), c[k]));
+            least = vminq_u8(least, c[k]);
+            last = c[k];
+        }
+        auto mask = [&c](std::uint8_t bit) {
+            const uint8x16_t b = vdupq_n_u8(bit);
+            return bits(vtstq_u8(c[0], b), vtstq_u8(c[1], b), vtstq_u8(c[2], b), vtstq_u8(c[3], b));
         };
-        auto is = [](uint8x16_t x, char c) {
-            return vceqq_u8(x, vdupq_n_u8(static_cast<std::uint8_t>(c)));
-        };
-        Classes c;
-        c.blank = mask([&is](uint8x16_t x) {
-            return vorrq_u8(vcleq_u8(vsubq_u8(x, vdupq_n_u8('\t')), vdupq_n_u8(4)), is(x, ' '));
-        });
-        c.digit = mask(
-            [](uint8x16_t x) { return vcleq_u8(vsubq_u8(x, vdupq_n_u8('0')), vdupq_n_u8(9)); });
-        c.sign = mask([&is](uint8x16_t x) { return vorrq_u8(is(x, '+'), is(x, '-')); });
-        c.point = mask([&is](uint8x16_t x) { return is(x, '.'); });
-        c.exp = mask([&is](uint8x16_t x) { return is(vorrq_u8(x, vdupq_n_u8(0x20)), 'e'); });
-        c.feed = mask([&is](uint8x16_t x) { return is(x, '\n'); });
-        return c;
+        return {mask(klass::digit | klass::sign | klass::point | klass::exp), mask(klass::point),
+                mask(klass::exp), mask(klass::feed)};
     }
+    bool clean() const { return vmaxvq_u8(broken) == 0 && vminvq_u8(least) != 0; }
 };
 #endif
 
-// What a block hands to the next: its classes, which the rules look up to
-// two bytes back into, and the carries of the digit runs still open. Before
-// the first block, blanks.
+// What a block hands to the next: its masks, whose last bits the next looks
+// back at, and the carries of the runs still open. Before the first block,
+// blanks.
 struct Carry {
-    std::uint64_t blank = ~std::uint64_t{0}, digit = 0, sign = 0, point = 0, exp = 0;
+    std::uint64_t nonblank = 0, point = 0, exp = 0, bare = 0;
     std::uint64_t fraction = 0, exponent = 0;
 };
 
-// Masks of the bytes one and two after those of m, the block before having
-// had before.
+// The mask of the bytes just after those of m, the block before having had
+// before.
 [[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
     return (m << 1) | (before >> 63);
 }
-[[gnu::always_inline]] inline static std::uint64_t after2(std::uint64_t m, std::uint64_t before) {
-    return (m << 2) | (before >> 62);
-}
 
-// The bytes just after the runs of digits that begin at starts.
-[[gnu::always_inline]] inline static std::uint64_t
-run_ends(std::uint64_t digits, std::uint64_t starts, std::uint64_t& carry) {
+// a + b + carry, and the carry out. GCC spills _addcarry_u64's sum to
+// memory; the three instructions it stands for are written out instead.
+[[gnu::always_inline]] inline static std::uint64_t add(std::uint64_t a, std::uint64_t b,
+                                                       std::uint64_t& carry) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
+            : [a] "+r"(a), [carry] "+q"(carry)
+            : [b] "r"(b)
+            : "cc");
+    return a;
+#else
     std::uint64_t sum = 0;
-    bool first = __builtin_add_overflow(digits, starts, &sum);
+    bool first = __builtin_add_overflow(a, b, &sum);
     bool second = __builtin_add_overflow(sum, carry, &sum);
     carry = first || second;
-    return sum & ~digits;
+    return sum;
+#endif
 }
 
-// True if every text between whitespace in the block, carried on from the
-// blocks before, is one whole real of the grammar. Each rule below names a
-// way to leave the grammar; together they leave only
-//   [sign] (digits ["." [digits]] | "." digits) [("e" | "E") [sign] digits].
-// A sign is a start sign after a blank, an exponent's after "e"; a point is
-// bare after no digit.
-[[gnu::always_inline]] inline static bool check_block(const Classes& c, Carry& k,
-                                                      std::uint64_t& starts) {
-    std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
-    std::uint64_t after_blank = after(B, k.blank), after_digit = after(D, k.digit);
-    std::uint64_t after_sign = after(S, k.sign), after_point = after(P, k.point);
-    std::uint64_t after_exp = after(E, k.exp);
-    std::uint64_t start = ~B & after_blank;
-    std::uint64_t after_start_sign = after_sign & after2(B, k.blank);
-    std::uint64_t after_exp_sign = after_sign & after2(E, k.exp);
-    std::uint64_t after_bare_point = after_point & ~after2(D, k.digit);
-    std::uint64_t bad = ~(B | D | S | P | E);                              // another character
-    bad |= S & ~(start | after_exp);                                       // a sign inside
-    bad |= after_sign & ~D & ~(P & after_start_sign);                      // a sign before no digit
-    bad |= E & ~(after_digit | after_point);                               // "e" after no mantissa
-    bad |= after_exp & ~(S | D);                                           // "e" before no exponent
-    bad |= P & ~(start | after_start_sign | after_digit);                  // a point after "e"
-    bad |= after_bare_point & ~D;                                          // a point without digits
-    bad |= run_ends(D, D & after_point, k.fraction) & P;                   // a second point
-    bad |= run_ends(D, D & (after_exp | after_exp_sign), k.exponent) & ~B; // after the exponent
-    k.blank = B, k.digit = D, k.sign = S, k.point = P, k.exp = E;
-    starts = start;
-    return bad == 0;
+// The rules beyond neighbours, on the masks of a block carried on from the
+// blocks before: a point after a blank is followed by a digit; no point
+// follows a point in a real, and no point or exp follows an exp. Gives the
+// bytes that break them, and where the reals begin.
+//
+// Adding a mark's next byte to the runs of nonblank bytes carries through
+// the rest of its run: the bits that change are those from the mark on.
+[[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
+                                                               std::uint64_t& starts) {
+    std::uint64_t N = m.nonblank, P = m.point, E = m.exp;
+    std::uint64_t after_nonblank = after(N, k.nonblank);
+    starts = N & ~after_nonblank;
+    std::uint64_t bare = P & ~after_nonblank;
+    std::uint64_t bad = after(bare, k.bare) & ~(N & ~E);
+    bad |= (add(N, after(P, k.point), k.fraction) ^ N) & P;
+    bad |= (add(N, after(E, k.exp), k.exponent) ^ N) & (P | E);
+    k.nonblank = N, k.point = P, k.exp = E, k.bare = bare;
+    return bad;
 }
 
 // Set bits: with the processor's instruction where the code is built for it.
@@ -239,7 +372,7 @@ template <bool Popcnt, class Classify, bool List>
     std::size_t listed = 0;
     std::int32_t feeds = 0;
     std::size_t lines = 0;
-    bool feed_run = false; // the run of blanks open at the block's end holds a feed
+    std::uint64_t feed_run = 0; // the run of blanks open at the block's end holds a feed
     std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
@@ -248,30 +381,30 @@ template <bool Popcnt, class Classify, bool List>
         std::memset(padded, ' ', sizeof padded);
         std::memcpy(padded, first + 64 * whole, n % 64);
     }
+    Classify classify;
+    std::uint64_t bad = 0;
     for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
-        const Classes c = Classify::block(b < whole ? first + i : padded);
+        const Masks m = classify.block(b < whole ? first + i : padded);
         std::uint64_t starts = 0;
-        if (!check_block(c, carry, starts)) return -1;
+        bad |= check_block(m, carry, starts);
         if constexpr (List) {
             offsets<Popcnt>(starts, i, r.start.data(), listed);
         } else {
             r.start_mask[b] = starts;
             // Adding the feeds to the blanks carries out of each run of blanks
             // that holds one, into the byte after it.
-            std::uint64_t sum = 0;
-            bool first_carry = __builtin_add_overflow(c.blank, c.feed, &sum);
-            bool second_carry = __builtin_add_overflow(sum, std::uint64_t{feed_run}, &sum);
-            feed_run = first_carry || second_carry;
+            std::uint64_t sum = add(~m.nonblank, m.feed, feed_run);
             r.line_mask[b] = sum & starts;
-            for (std::uint64_t m = sum & starts; m != 0; m &= m - 1)
+            for (std::uint64_t l = sum & starts; l != 0; l &= l - 1)
                 r.line_real[lines++] =
-                    static_cast<std::uint16_t>(fields + ones<Popcnt>(starts & ((m & -m) - 1)));
+                    static_cast<std::uint16_t>(fields + ones<Popcnt>(starts & ((l & -l) - 1)));
             fields += ones<Popcnt>(starts);
         }
-        r.feed_mask[b] = c.feed;
+        r.feed_mask[b] = m.feed;
         r.feeds_before[b] = feeds;
-        feeds += static_cast<std::int32_t>(ones<Popcnt>(c.feed));
+        feeds += static_cast<std::int32_t>(ones<Popcnt>(m.feed));
     }
+    if (bad != 0 || !classify.clean()) return -1;
     if constexpr (List) fields = static_cast<std::int64_t>(listed);
     r.feed_mask[blocks] = 0;
     r.feeds_before[blocks] = feeds;
