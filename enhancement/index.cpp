@@ -53,6 +53,64 @@ struct Classes {
     }
 };
 
+// The classifiers with a table look-up give each byte a class byte: two
+// look-ups, by its low and its high four bits, ANDed. The low four bits of
+// a class are one of digit, sign, point or exp, or none for a blank; a
+// byte of no class has none at all.
+namespace klass {
+constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
+constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
+constexpr std::uint8_t blank = space | control;
+
+// By the low four bits of a byte, and by the high four.
+constexpr std::array<std::uint8_t, 16> low = {
+    digit | space, digit,           digit,          digit,
+    digit,         digit | exp,     digit,          digit,
+    digit,         digit | control, control | feed, control | sign,
+    control,       control | sign,  point,          0};
+constexpr std::array<std::uint8_t, 16> high = {
+    control | feed, 0, space | sign | point, digit, exp, 0, exp, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// clang-format off
+// By the low four bits of a class (0 for a blank): the classes that may not
+// follow it. This is the table of neighbours above.
+constexpr std::array<std::uint8_t, 16> barred = [] {
+    std::array<std::uint8_t, 16> t{};
+    t[0]     = exp;
+    t[digit] = sign;
+    t[sign]  = sign | point | exp | blank;
+    t[point] = sign | point;
+    t[exp]   = point | exp | blank;
+    return t;
+}();
+// clang-format on
+// By the low four bits of a class: bit 7 for a byte of a real, bit 6 for a
+// point, bit 5 for an exp, as the masks are taken.
+constexpr std::array<std::uint8_t, 16> marks = [] {
+    std::array<std::uint8_t, 16> t{};
+    for (std::uint8_t k : {digit, sign, point, exp}) t[k] = 0x80;
+    t[point] |= 0x40;
+    t[exp] |= 0x20;
+    return t;
+}();
+
+constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
+constexpr bool holds(unsigned char c) {
+    std::uint8_t k = of(c);
+    char ch = static_cast<char>(c);
+    return (k == digit) == is_digit(ch) && (k == sign) == is_sign(ch) &&
+           (k == point) == (ch == '.') && (k == exp) == (ch == 'e' || ch == 'E') &&
+           ((k & blank) != 0) == is_blank(ch) && ((k & feed) != 0) == (ch == '\n') &&
+           (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
+                         is_blank(ch));
+}
+constexpr bool every_byte_holds() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (!holds(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
+} // namespace klass
+
 // The neighbour rules on the masks of the classes, for the classifiers that
 // have no table look-up: the classes of the byte before the block, in bit
 // 0, and whether any byte has broken a rule. Before the first block, a
@@ -67,12 +125,19 @@ struct Neighbours {
         return a;
     }
     [[gnu::always_inline]] Masks check(const Classes& c) {
-        std::uint64_t B = c.blank, D = c.digit, S = c.sign, P = c.point, E = c.exp;
-        std::uint64_t aB = after(B, blank), aD = after(D, digit), aS = after(S, sign);
-        std::uint64_t aP = after(P, point), aE = after(E, exp);
-        broken |= ~(B | D | S | P | E) | (E & aB) | (S & aD) | (aS & ~D) | ((S | P) & aP) |
-                  (aE & (P | E | B));
-        return {~B, P, E, c.feed};
+        // The classes by number, and each one's class byte and look-up.
+        const std::uint64_t of[5] = {c.blank, c.digit, c.sign, c.point, c.exp};
+        std::uint64_t* last[5] = {&blank, &digit, &sign, &point, &exp};
+        constexpr std::uint8_t bits[5] = {klass::blank, klass::digit, klass::sign, klass::point,
+                                          klass::exp};
+        broken |= ~(c.blank | c.digit | c.sign | c.point | c.exp);
+        for (int x = 0; x < 5; ++x) {
+            std::uint64_t barred = 0;
+            for (int y = 0; y < 5; ++y)
+                if (klass::barred[bits[x] & 15] & bits[y]) barred |= of[y];
+            broken |= after(of[x], *last[x]) & barred;
+        }
+        return {~c.blank, c.point, c.exp, c.feed};
     }
     bool clean() const { return broken == 0; }
 };
@@ -132,63 +197,6 @@ struct ClassifySse2 {
     bool clean() const { return rules.clean(); }
 };
 #endif
-
-// The classifiers with a table look-up give each byte a class byte: two
-// look-ups, by its low and its high four bits, ANDed. The low four bits of
-// a class are one of digit, sign, point or exp, or none for a blank; a
-// byte of no class has none at all.
-namespace klass {
-constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
-constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
-constexpr std::uint8_t blank = space | control;
-
-// By the low four bits of a byte, and by the high four.
-constexpr std::array<std::uint8_t, 16> low = {
-    digit | space, digit,           digit,          digit,
-    digit,         digit | exp,     digit,          digit,
-    digit,         digit | control, control | feed, control | sign,
-    control,       control | sign,  point,          0};
-constexpr std::array<std::uint8_t, 16> high = {
-    control | feed, 0, space | sign | point, digit, exp, 0, exp, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-// By the low four bits of a class: the classes that may not follow it.
-constexpr std::array<std::uint8_t, 16> barred = {exp,
-                                                 sign,
-                                                 sign | point | exp | blank,
-                                                 0,
-                                                 sign | point,
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 point | exp | blank,
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 0,
-                                                 0};
-// By the low four bits of a class: bit 7 for a byte of a real, bit 6 for a
-// point, bit 5 for an exp, as the masks are taken.
-constexpr std::array<std::uint8_t, 16> marks = {0,    0x80, 0x80, 0, 0xc0, 0, 0, 0,
-                                                0xa0, 0,    0,    0, 0,    0, 0, 0};
-
-constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
-constexpr bool holds(unsigned char c) {
-    std::uint8_t k = of(c);
-    char ch = static_cast<char>(c);
-    return (k == digit) == is_digit(ch) && (k == sign) == is_sign(ch) &&
-           (k == point) == (ch == '.') && (k == exp) == (ch == 'e' || ch == 'E') &&
-           ((k & blank) != 0) == is_blank(ch) && ((k & feed) != 0) == (ch == '\n') &&
-           (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
-                         is_blank(ch));
-}
-constexpr bool every_byte_holds() {
-    for (unsigned c = 0; c < 256; ++c)
-        if (!holds(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
-} // namespace klass
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("avx2")]] inline static std::uint64_t bits(__m256i m) {

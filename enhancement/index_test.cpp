@@ -1,11 +1,14 @@
 #include "index.hpp"
 
+#include "numbers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
 
 using namespace enh;
 
@@ -14,10 +17,12 @@ namespace {
 // Texts of whitespace-separated pieces, most of them reals and some broken,
 // that begin with a real as a region does.
 std::string random_text(std::mt19937_64& random) {
-    static const std::string reals[] = {"0",   "12",   "-3.5",      "+.5",  "7.",
-                                        "1e5", "2E-3", "-0.25e+12", "9.75", "123456789"};
-    static const std::string broken[] = {"1..2", "e5",   "-", ".",   "1e",   "1e+",
-                                         "+-1",  "1.5.", "x", "1,5", "3e5.1"};
+    static const std::string reals[] = {"0",    "12",   "-3.5",      ".5",   "7.",
+                                        "1e5",  "2E-3", "-0.25e+12", "9.75", "123456789",
+                                        "1.e5", ".5e3", "-.5"};
+    static const std::string broken[] = {"1..2", "e5",   "-",  ".",      "1e",    "1e+",
+                                         "+-1",  "1.5.", "x",  "1,5",    "3e5.1", "1e5e3",
+                                         ".e5",  "+.e5", "+.", "1e+5.5", "5-",    "1.5.3"};
     static const std::string blanks[] = {" ", "\t", "\n", "\r\n", "  \n\t"};
     std::size_t size = 1 + random() % Region::size;
     std::string text = reals[random() % std::size(reals)];
@@ -113,4 +118,48 @@ const std::size_t indexers_at_start = indexers().size();
 TEST(Index, IsReadyForStaticInitialisers) {
     EXPECT_GT(indexers_at_start, 0u);
     EXPECT_EQ(indexers_at_start, indexers().size());
+}
+
+// Whatever the index takes, the rules read the same way: where it checks a
+// text, each text between whitespace is one whole real, beginning where the
+// index lists it. It may leave a text that the rules read to be read field
+// by field, but never one that they do not.
+TEST(Index, TakesOnlyWholeRealsOfTheGrammar) {
+    std::mt19937_64 random(21);
+    static Region r;
+    const std::string alphabet = "0123456789+-.eE \n\t";
+    std::size_t taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text(1 + random() % 24, ' ');
+        for (char& ch : text) ch = alphabet[random() % (i % 2 ? alphabet.size() : 13)];
+        if (is_blank(text[0])) text[0] = '1';
+        const char* first = text.data();
+        const char* last = first + text.size();
+        // The words, and whether each is one whole real.
+        std::vector<std::uint16_t> words;
+        bool all_reals = true;
+        for (const char* p = first; p < last;) {
+            if (is_blank(*p)) {
+                ++p;
+                continue;
+            }
+            const char* end = p;
+            while (end < last && !is_blank(*end)) ++end;
+            words.push_back(static_cast<std::uint16_t>(p - first));
+            scan_result s = scan_real(p, end);
+            all_reals = all_reals && s.ec == scan_error::none && s.ptr == end;
+            p = end;
+        }
+        SCOPED_TRACE(text);
+        for (const Indexer& indexer : indexers()) {
+            std::int64_t n = indexer.index(first, last, r, true);
+            if (n < 0) continue;
+            ASSERT_TRUE(all_reals) << indexer.name;
+            ASSERT_EQ(static_cast<std::size_t>(n), words.size()) << indexer.name;
+            for (std::size_t k = 0; k < words.size(); ++k) ASSERT_EQ(r.start[k], words[k]);
+            taken += indexer.name == indexers().back().name;
+        }
+    }
+    // The test means something only where the index takes many texts.
+    EXPECT_GT(taken, 20000u);
 }
