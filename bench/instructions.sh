@@ -10,8 +10,8 @@
 # stand about 10% above the figures last measured; after a change that lowers
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
-ceiling_tally9=350
-ceiling_enhance9=3180
+ceiling_tally9=226
+ceiling_enhance9=3050
 cases=100000
 
 build=$(cd "$1" && pwd)

@@ -1,5 +1,6 @@
 # cmake -DVERSION=x.y.z -P versions-agree.cmake: fails unless CITATION.cff,
-# the Debian changelog and CHANGELOG.md name VERSION as the newest release.
+# the Debian changelog and CHANGELOG.md name VERSION as the newest release
+# (above which CHANGELOG.md may gather what is not yet released).
 get_filename_component(root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 function(expect file pattern)
   file(READ ${root}/${file} text)
@@ -11,4 +12,4 @@ function(expect file pattern)
 endfunction()
 expect(CITATION.cff "\nversion: \"?([^\"\n]*)")
 expect(packaging/debian/changelog "^absorption-enhancement \\(([^)]*)\\)")
-expect(CHANGELOG.md "\n## \\[([^]]*)\\]")
+expect(CHANGELOG.md "\n## \\[([0-9][^]]*)\\]")

@@ -10,12 +10,21 @@
 
 namespace enh {
 
-static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
-                                "25262728293031323334353637383940414243444546474849"
-                                "50515253545556575859606162636465666768697071727374"
-                                "75767778798081828384858687888990919293949596979899";
+// The eight decimal digits of x, below 10^8, leading zeros among them, as
+// characters: the first in the lowest byte. Each step splits every lane in
+// two, by a division by a constant made a multiplication that is exact in
+// the lane's range.
+static std::uint64_t eight_digits(std::uint32_t x) {
+    std::uint64_t v = x / 10000 | std::uint64_t{x % 10000} << 32;
+    std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007f0000007f; // below 10^4
+    v = hundreds | (v - hundreds * 100) << 16;
+    std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000f; // below 100
+    v = tens | (v - tens * 10) << 8;
+    return v + 0x3030303030303030;
+}
 
-// Writes m millionths, m below 2^64, as "%lf" writes m / 10^6.
+// Writes m millionths, m below 2^64, as "%lf" writes m / 10^6, with room for
+// two bytes more after it.
 static char* write_millionths(char* p, std::uint64_t m) {
     std::uint64_t whole = m / 1000000;
     if (whole < 10)
@@ -23,10 +32,13 @@ static char* write_millionths(char* p, std::uint64_t m) {
     else
         p = std::to_chars(p, p + 20, whole).ptr;
     *p++ = '.';
-    auto fraction = static_cast<std::uint32_t>(m % 1000000);
-    std::memcpy(p, pairs + 2 * (fraction / 10000), 2);
-    std::memcpy(p + 2, pairs + 2 * (fraction / 100 % 100), 2);
-    std::memcpy(p + 4, pairs + 2 * (fraction % 100), 2);
+    std::uint64_t fraction = eight_digits(static_cast<std::uint32_t>(m - whole * 1000000));
+    if constexpr (std::endian::native == std::endian::little) {
+        fraction >>= 16;
+    } else {
+        fraction = __builtin_bswap64(fraction) << 16;
+    }
+    std::memcpy(p, &fraction, 8);
     return p + 6;
 }
 
