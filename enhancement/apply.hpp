@@ -85,6 +85,7 @@ void mismatched(Cursor& c, Applied& a, Op expected, std::size_t taken);
     if (t.line) return {};
     WholeRecord w = whole_record(c, t.fields);
     if (!w.region || !t.integer_takes) return w;
+#pragma GCC unroll 8
     for (std::size_t i = 0; i < t.take_count; ++i) {
         Op op = t.takes[i].op;
         if (op == Op::real) continue;
@@ -117,6 +118,7 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
         a.start = offset_of(c.in, first.first);
         a.inside_line = inside_line(c, first.first);
         sink.begin(c, first, a.inside_line);
+#pragma GCC unroll 8
         for (std::size_t i = 0; i < t.take_count; ++i) {
             Op op = t.takes[i].op;
             Field f = whole_field(w, t.takes[i].field);
