@@ -169,17 +169,30 @@ Index index_of_real(const Cursor& c, const Field& f);
 
 // Where a field begins.
 Position locate_anywhere(const Cursor& c, const char* p);
-inline Position locate(const Cursor& c, const char* p) {
+// The same, with the line feeds before p in its block of the region left to
+// count, as the set bits of feeds: taken where a place may be needed, as that
+// of every result row while the tables' indexes are compared, and counted
+// only where it is.
+struct Place {
+    Position at;
+    std::uint64_t feeds = 0;
+    Position position() const { return {at.line + count_ones(feeds), at.column}; }
+};
+inline Place place(const Cursor& c, const char* p) {
     // In a region, where p begins a line, as a row's first field does, its
     // line is counted without looking for where it begins.
     const Region& g = c.region;
     if (g.base && p > g.base && p[-1] == '\n') {
         auto at = static_cast<std::size_t>(p - g.base);
         std::uint64_t below = at % 64 == 0 ? 0 : g.feed_mask[at / 64] << (64 - at % 64);
-        return {c.in.lines + g.feeds_before[at / 64] + count_ones(below) + 1, 1};
+        return {{c.in.lines + g.feeds_before[at / 64] + 1, 1}, below};
     }
-    return locate_anywhere(c, p);
+    return {locate_anywhere(c, p), 0};
 }
+inline Place place(const Cursor& c, const Field& f) {
+    return f.first ? place(c, f.first) : Place{c.long_at, 0};
+}
+inline Position locate(const Cursor& c, const char* p) { return place(c, p).position(); }
 inline Position locate(const Cursor& c, const Field& f) {
     return f.first ? locate(c, f.first) : c.long_at;
 }

@@ -144,8 +144,8 @@ static int run(int argc, char** argv) {
             if (parts) {
                 // Says so once, and compares no more.
                 compare.store(false, std::memory_order_relaxed);
-                report(program, index_differs(result.name, rr.index_at[kr], rr.index[kr], pure.name,
-                                              pr.index_at[kp], pr.index[kp],
+                report(program, index_differs(result.name, rr.index_at[kr].position(), rr.index[kr],
+                                              pure.name, pr.index_at[kp].position(), pr.index[kp],
                                               static_cast<long long>(*difference)));
             }
             if (alone) {

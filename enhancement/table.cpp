@@ -68,11 +68,11 @@ namespace {
 struct Start {
     const Table& t;
     bool compare;
-    Position at{};
+    Place at{};
 
     Start(const Table& table, bool locate_every) : t(table), compare(locate_every) {}
     [[gnu::always_inline]] void begin(Cursor& c, const Field& f, bool inside) {
-        if (compare || t.lines.locates(t.records, inside)) at = locate(c, f);
+        if (compare || t.lines.locates(t.records, inside)) at = place(c, f);
     }
 };
 
@@ -136,13 +136,14 @@ struct RecordSink : Start {
 // What a table says after a record: where records begin, an index that is
 // not whole, and the problem that stops it. False where the record was not
 // whole.
-static bool say_after(Table& t, const Applied& a, Position start, Position not_whole) {
+static bool say_after(Table& t, const Applied& a, Place start, Position not_whole) {
     Cursor& c = t.cursor;
     const std::int64_t width = t.role == Role::parameters
                                    ? field_count(t.variant->parameter_template)
                                    : field_count(indexed_row);
     if (a.begun) {
-        if (!t.warned_lines) t.lines.begin(c.in, t.records, a.start, a.inside_line, start);
+        if (!t.warned_lines)
+            t.lines.begin(c.in, t.records, a.start, a.inside_line, start.position());
         if (t.lines.to_seek()) {
             t.warned_lines = true;
             t.lines.find_line(c, width);
@@ -180,11 +181,13 @@ static bool say_after(Table& t, const Applied& a, Position start, Position not_w
 
 // The same, where most records have nothing to say: whole, and beginning a
 // line.
-[[gnu::always_inline]] inline static bool finish_record(Table& t, const Applied& a, Position start,
+[[gnu::always_inline]] inline static bool finish_record(Table& t, const Applied& a, Place start,
                                                         Position not_whole) {
     if (a.outcome != Outcome::complete || a.inside_line || not_whole.line != 0 || t.records == 0)
         return say_after(t, a, start, not_whole);
-    t.lines.begin(t.cursor.in, t.records, a.start, false, start);
+    // Where a record begins matters to the lines only for the first, or one
+    // inside a line, which say_after takes.
+    t.lines.begin(t.cursor.in, t.records, a.start, false, Position{});
     ++t.records;
     return true;
 }
@@ -212,7 +215,7 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
         t.first_index = index;
     } else if (t.numbered && !t.out_of_order && !t.warned_lines && index != t.first_index + t.row) {
         t.out_of_order = true;
-        say(t, out_of_order(t.name, sink.at, t.row + 1, index, t.first_index + t.row),
+        say(t, out_of_order(t.name, sink.at.position(), t.row + 1, index, t.first_index + t.row),
             About::order);
     }
     return true;

@@ -47,7 +47,7 @@ struct Rows {
     // stands while indexes are compared.
     std::array<double, capacity> value{};
     std::array<long long, capacity> index{};
-    std::array<Position, capacity> index_at{};
+    std::array<Place, capacity> index_at{};
     // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
     std::vector<char> text;
     std::array<std::uint32_t, capacity> text_end{};
