@@ -110,7 +110,13 @@ struct RecordSink : Start {
         char* end = nullptr;
         double x = 0;
         if (f.first) {
-            // From the digits of the text, where they decide it.
+            // From the text, or from its digits, where they decide it.
+            end = fixed_from_text(out, f.first, f.readable);
+            if (end) {
+                *end++ = '\t';
+                out = end;
+                return;
+            }
             Decimal d = decimal_of(f);
             end = fixed_from_decimal(out, d);
             if (!end) x = decimal_value(d, f.first);

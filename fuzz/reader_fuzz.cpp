@@ -132,6 +132,12 @@ void check_fields(std::string_view text) {
                 if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
                     std::abort();
             }
+            // And where the text is already, it is copied.
+            if (char* written = fixed_from_text(mine, p, last)) {
+                std::snprintf(theirs, sizeof theirs, "%lf", expected);
+                if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
+                    std::abort();
+            }
         }
         scan_result i = scan_integer(p, last);
         if (i.ec == scan_error::none) {
