@@ -111,18 +111,18 @@ char* fixed_from_decimal(char* out, const Decimal& d) {
 
 char* fixed_from_text(char* out, const char* first, const char* readable) {
     // Read from a copy of 24 bytes, which holds any text of the kind and the
-    // byte after it.
+    // byte after it, and ends in a byte that stops every loop below.
     if (readable - first < 24) return nullptr;
     char text[24];
     std::memcpy(text, first, sizeof text);
-    const char* const end = text + sizeof text;
+    text[23] = '\0';
     const char* p = text + (text[0] == '-');
     const char* digits = p;
-    while (p < end && is_digit(*p)) ++p;
+    while (is_digit(*p)) ++p;
     std::ptrdiff_t whole = p - digits;
     if (whole == 0 || whole > 9 || (whole > 1 && *digits == '0') || *p != '.') return nullptr;
     const char* point = p++;
-    while (p < end && is_digit(*p)) ++p;
+    while (is_digit(*p)) ++p;
     std::ptrdiff_t decimals = p - point - 1;
     if (decimals == 0 || decimals > 6 || !is_blank(*p)) return nullptr;
     std::memcpy(out, text, sizeof text);

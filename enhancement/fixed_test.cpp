@@ -162,7 +162,8 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
                           "999999999.999999", "1.000001", "-100.5"})
         EXPECT_EQ(copied(t), printf_lf(std::strtod(t.c_str(), nullptr))) << t;
     for (std::string t : {"5", "5.", ".5", "+1.5", "-.5", "05.5", "00.5", "1.1234567",
-                          "1234567890.5", "1.5e3", "1.5E3", "1.5.3", "--1.5", "1.5x"})
+                          "1234567890.5", "1.5e3", "1.5E3", "1.5.3", "--1.5", "1.5x",
+                          "123456789012345678901234567890", "1.12345678901234567890123456"})
         EXPECT_EQ(copied(t), "not copied") << t;
     // Text that ends too near the end of what can be read is left too.
     std::string t = "0.5 ";
