@@ -110,24 +110,24 @@ char* fixed_from_decimal(char* out, const Decimal& d) {
 }
 
 char* fixed_from_text(char* out, const char* first, const char* readable) {
-    // Read from a copy of 24 bytes, which holds any text of the kind and the
-    // byte after it, and ends in a byte that stops every loop below.
+    // Eight bytes at a time, as numbers.hpp reads them: the integer part and
+    // the decimals each end within eight bytes, and 24 bytes hold the text
+    // and the byte after it.
+    if constexpr (std::endian::native != std::endian::little) return nullptr;
     if (readable - first < 24) return nullptr;
-    char text[24];
-    std::memcpy(text, first, sizeof text);
-    text[23] = '\0';
-    const char* p = text + (text[0] == '-');
-    const char* digits = p;
-    while (is_digit(*p)) ++p;
-    std::ptrdiff_t whole = p - digits;
-    if (whole == 0 || whole > 9 || (whole > 1 && *digits == '0') || *p != '.') return nullptr;
-    const char* point = p++;
-    while (is_digit(*p)) ++p;
-    std::ptrdiff_t decimals = p - point - 1;
-    if (decimals == 0 || decimals > 6 || !is_blank(*p)) return nullptr;
-    std::memcpy(out, text, sizeof text);
-    std::memcpy(out + (p - text), "00000000", 8);
-    return out + (point - text) + 7;
+    const char* p = first + (*first == '-');
+    std::uint64_t stop = eight::non_digits(eight::load(p));
+    if (stop == 0) return nullptr;
+    int whole = std::countr_zero(stop) >> 3;
+    if (whole == 0 || (whole > 1 && *p == '0') || p[whole] != '.') return nullptr;
+    const char* decimals = p + whole + 1;
+    stop = eight::non_digits(eight::load(decimals));
+    if (stop == 0) return nullptr;
+    int n = std::countr_zero(stop) >> 3;
+    if (n == 0 || n > 6 || !is_blank(decimals[n])) return nullptr;
+    std::memcpy(out, first, 24);
+    std::memcpy(out + (decimals + n - first), "00000000", 8);
+    return out + (decimals - first) + 6;
 }
 
 } // namespace enh

@@ -28,11 +28,11 @@ char* fixed_from_decimal(char* out, const Decimal& d);
 
 // Writes what format_fixed writes for the double of the text at first, where
 // the text is that already but for the zeros that end it: an optional minus,
-// an integer part of one to nine digits that begins with no zero but 0
-// alone, a point and one to six decimals, then whitespace, all before
-// readable. The digits then decide it, as for fixed_from_decimal. Returns
-// null, having written nothing of use, where the text is not so. Writes up
-// to 25 bytes.
+// an integer part of one to seven digits that begins with no zero but 0
+// alone, a point and one to six decimals, then whitespace, where 24 bytes
+// from first can be read (up to readable). The digits then decide it, as for
+// fixed_from_decimal. Returns null, having written nothing of use, where the
+// text is not so, and on a big-endian machine. Writes up to 24 bytes.
 char* fixed_from_text(char* out, const char* first, const char* readable);
 
 } // namespace enh

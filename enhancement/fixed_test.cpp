@@ -152,17 +152,19 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
 // Texts that are "%lf"'s but for their last zeros are copied, and they are
 // as printf writes their double; any other text is left to the digits.
 TEST(FormatFixed, TextsThatAreAlreadyFixed) {
+    if constexpr (std::endian::native != std::endian::little)
+        GTEST_SKIP() << "texts are copied eight bytes at a time on little-endian machines";
     auto copied = [](const std::string& t) {
         std::string text = t + " 1.5 and room for the copy to read";
         char out[32];
         char* end = enh::fixed_from_text(out, text.data(), text.data() + text.size());
         return end ? std::string(out, end) : "not copied";
     };
-    for (std::string t : {"0.5", "-0.0", "0.0", "7.25", "-3.141593", "123456789.123456",
-                          "999999999.999999", "1.000001", "-100.5"})
+    for (std::string t : {"0.5", "-0.0", "0.0", "7.25", "-3.141593", "1234567.123456",
+                          "9999999.999999", "1.000001", "-100.5"})
         EXPECT_EQ(copied(t), printf_lf(std::strtod(t.c_str(), nullptr))) << t;
-    for (std::string t : {"5", "5.", ".5", "+1.5", "-.5", "05.5", "00.5", "1.1234567",
-                          "1234567890.5", "1.5e3", "1.5E3", "1.5.3", "--1.5", "1.5x",
+    for (std::string t : {"5", "5.", ".5", "+1.5", "-.5", "05.5", "00.5", "1.1234567", "12345678.5",
+                          "1.5e3", "1.5E3", "1.5.3", "--1.5", "1.5x",
                           "123456789012345678901234567890", "1.12345678901234567890123456"})
         EXPECT_EQ(copied(t), "not copied") << t;
     // Text that ends too near the end of what can be read is left too.
@@ -174,7 +176,7 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
     std::size_t taken = 0;
     for (int i = 0; i < 200000; ++i) {
         std::string text = random() % 4 == 0 ? "-" : "";
-        std::size_t whole = 1 + random() % 9, decimals = random() % 8;
+        std::size_t whole = 1 + random() % 8, decimals = random() % 8;
         for (std::size_t k = 0; k < whole; ++k) text += static_cast<char>('0' + random() % 10);
         text += '.';
         for (std::size_t k = 0; k < decimals; ++k) text += static_cast<char>('0' + random() % 10);
