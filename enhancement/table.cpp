@@ -3,6 +3,7 @@
 #include "apply.hpp"
 #include "messages.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -259,10 +260,11 @@ bool fill_rows(Table& t, Rows& b) {
     bool parameters = t.role == Role::parameters;
     if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
     if (t.row == 0) t.lines.start(t.cursor.in);
+    // The rows this block takes, and the text its records may fill.
+    const auto last =
+        std::min<std::int64_t>(t.rows, t.row + static_cast<std::int64_t>(Rows::capacity));
     std::size_t used = 0;
-    for (; b.count < Rows::capacity && t.row < t.rows && used + Rows::row_room <= Rows::text_room;
-         ++b.count) {
-        std::size_t k = b.count;
+    for (std::size_t k = 0; t.row < last && used + Rows::row_room <= Rows::text_room; ++k) {
         if (parameters) {
             char* out = b.text.data() + used;
             b.whole[k] = read_record(t, out);
@@ -271,13 +273,13 @@ bool fill_rows(Table& t, Rows& b) {
         } else {
             b.whole[k] = read_row(t, b, k);
         }
-        ++t.row;
+        b.count = k + 1;
         if (t.unreadable) {
-            b.fails_at = t.row - 1;
-            ++b.count;
+            b.fails_at = t.row++;
             b.shifted_from = t.shifted_from;
             return false;
         }
+        ++t.row;
     }
     b.shifted_from = t.shifted_from;
     if (t.row < t.rows) return true;
