@@ -11,7 +11,7 @@
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
 ceiling_tally9=226
-ceiling_enhance9=2720
+ceiling_enhance9=2690
 cases=100000
 
 build=$(cd "$1" && pwd)
