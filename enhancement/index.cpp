@@ -23,22 +23,24 @@ struct Masks {
     std::uint64_t nonblank, point, exp, feed;
 };
 
-// The grammar the index checks is that of the rules, less two rare forms
-// that it leaves to be read field by field: a sign before a point ("-.5")
-// and an integer's text glued to the next field's ("12-3").
+// The grammar the index checks is that of the rules, less a rare form that
+// it leaves to be read field by field: an integer's text glued to the next
+// field's ("12-3").
 //
 //   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
-//        | "." digits [("e" | "E") [sign] digits]
+//        | [sign] "." digits [("e" | "E") [sign] digits]
 //
 // It is checked in two steps. The first, in each classifier, looks at
 // neighbours: each pair of bytes below breaks the grammar, and so does a
-// byte of no class. The second, check_block below, looks further.
+// byte of no class. A bare point, one after no digit, is told apart by the
+// byte before it. The second, check_block below, looks further.
 //
 //   before \ after   digit  sign  point  exp  blank
 //   blank                                 x
 //   digit                    x
-//   sign                     x     x      x     x
+//   sign                     x            x     x
 //   point                    x     x
+//   bare point               x     x      x     x
 //   exp                            x      x     x
 
 // The classes of the bytes of 64, a bit per byte.
@@ -61,6 +63,8 @@ namespace klass {
 constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
 constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
 constexpr std::uint8_t blank = space | control;
+// In a look-up by the class of the byte before: a point after no digit.
+constexpr std::uint8_t bare = point | digit;
 
 // By the low four bits of a byte, and by the high four.
 constexpr std::array<std::uint8_t, 16> low = {
@@ -77,12 +81,26 @@ constexpr std::array<std::uint8_t, 16> barred = [] {
     std::array<std::uint8_t, 16> t{};
     t[0]     = exp;
     t[digit] = sign;
-    t[sign]  = sign | point | exp | blank;
+    t[sign]  = sign | exp | blank;
     t[point] = sign | point;
+    t[bare]  = sign | point | exp | blank;
     t[exp]   = point | exp | blank;
     return t;
 }();
 // clang-format on
+// By the low four bits of a class: what makes a point's class bare, and the
+// classes that are no digit.
+constexpr std::array<std::uint8_t, 16> to_bare = [] {
+    std::array<std::uint8_t, 16> t{};
+    t[point] = bare ^ point;
+    return t;
+}();
+constexpr std::array<std::uint8_t, 16> no_digit = [] {
+    std::array<std::uint8_t, 16> t{};
+    t.fill(bare ^ point);
+    t[digit] = 0;
+    return t;
+}();
 // By the low four bits of a class: bit 7 for a byte of a real, bit 6 for a
 // point, bit 5 for an exp, as the masks are taken.
 constexpr std::array<std::uint8_t, 16> marks = [] {
@@ -116,26 +134,27 @@ static_assert(every_byte_holds(), "a byte's class from the two look-ups is not i
 // 0, and whether any byte has broken a rule. Before the first block, a
 // blank.
 struct Neighbours {
-    std::uint64_t blank = 1, digit = 0, sign = 0, point = 0, exp = 0;
+    // Blank, digit, sign, point after a digit, bare point, exp.
+    std::array<std::uint64_t, 6> last{1, 0, 0, 0, 0, 0};
     std::uint64_t broken = 0;
 
-    [[gnu::always_inline]] static std::uint64_t after(std::uint64_t m, std::uint64_t& last) {
-        std::uint64_t a = (m << 1) | last;
-        last = m >> 63;
-        return a;
-    }
     [[gnu::always_inline]] Masks check(const Classes& c) {
-        // The classes by number, and each one's class byte and look-up.
-        const std::uint64_t of[5] = {c.blank, c.digit, c.sign, c.point, c.exp};
-        std::uint64_t* last[5] = {&blank, &digit, &sign, &point, &exp};
+        std::uint64_t bare = c.point & ~((c.digit << 1) | last[1]);
+        // The classes as the look-up by the byte before tells them, and as
+        // the byte after is barred by them.
+        const std::uint64_t before[6] = {c.blank, c.digit, c.sign, c.point & ~bare, bare, c.exp};
+        constexpr std::uint8_t index[6] = {0,           klass::digit, klass::sign, klass::point,
+                                           klass::bare, klass::exp};
+        const std::uint64_t after[5] = {c.blank, c.digit, c.sign, c.point, c.exp};
         constexpr std::uint8_t bits[5] = {klass::blank, klass::digit, klass::sign, klass::point,
                                           klass::exp};
         broken |= ~(c.blank | c.digit | c.sign | c.point | c.exp);
-        for (int x = 0; x < 5; ++x) {
+        for (std::size_t x = 0; x < 6; ++x) {
             std::uint64_t barred = 0;
-            for (int y = 0; y < 5; ++y)
-                if (klass::barred[bits[x] & 15] & bits[y]) barred |= of[y];
-            broken |= after(of[x], *last[x]) & barred;
+            for (std::size_t y = 0; y < 5; ++y)
+                if (klass::barred[index[x]] & bits[y]) barred |= after[y];
+            broken |= ((before[x] << 1) | last[x]) & barred;
+            last[x] = before[x] >> 63;
         }
         return {~c.blank, c.point, c.exp, c.feed};
     }
@@ -222,6 +241,7 @@ struct ClassifyAvx2 {
     [[gnu::target("avx2")]] Masks block(const char* p) {
         const __m256i low = table(klass::low), high = table(klass::high);
         const __m256i barred = table(klass::barred), marks = table(klass::marks);
+        const __m256i to_bare = table(klass::to_bare), no_digit = table(klass::no_digit);
         std::uint64_t n[2], pt[2], e[2], f[2];
         for (int k = 0; k < 2; ++k) {
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
@@ -229,7 +249,12 @@ struct ClassifyAvx2 {
                 _mm256_shuffle_epi8(low, v),
                 _mm256_shuffle_epi8(
                     high, _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0f))));
-            __m256i before = _mm256_alignr_epi8(c, _mm256_permute2x128_si256(last, c, 0x21), 15);
+            __m256i lane = _mm256_permute2x128_si256(last, c, 0x21);
+            __m256i before = _mm256_alignr_epi8(c, lane, 15);
+            __m256i before2 = _mm256_alignr_epi8(c, lane, 14);
+            before =
+                _mm256_or_si256(before, _mm256_and_si256(_mm256_shuffle_epi8(to_bare, before),
+                                                         _mm256_shuffle_epi8(no_digit, before2)));
             broken =
                 _mm256_or_si256(broken, _mm256_and_si256(_mm256_shuffle_epi8(barred, before), c));
             least = _mm256_min_epu8(least, c);
@@ -271,14 +296,18 @@ struct ClassifyNeon {
         const uint8x16_t low = vld1q_u8(klass::low.data()), high = vld1q_u8(klass::high.data());
         const uint8x16_t barred = vld1q_u8(klass::barred.data());
         const uint8x16_t fifteen = vdupq_n_u8(15);
+        const uint8x16_t to_bare = vld1q_u8(klass::to_bare.data());
+        const uint8x16_t no_digit = vld1q_u8(klass::no_digit.data());
         uint8x16_t c[4];
         for (int k = 0; k < 4; ++k) {
             uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
             c[k] =
                 vandq_u8(vqtbl1q_u8(low, vandq_u8(v, fifteen)), vqtbl1q_u8(high, vshrq_n_u8(v, 4)));
-            uint8x16_t before = vextq_u8(last, c[k], 15);
-            broken =
-                vorrq_u8(broken, vandq_u8(vqtbl1q_u8(barred, vandq_u8(before, fifteen)), c[k]));
+            uint8x16_t before = vandq_u8(vextq_u8(last, c[k], 15), fifteen);
+            uint8x16_t before2 = vandq_u8(vextq_u8(last, c[k], 14), fifteen);
+            before = vorrq_u8(before,
+                              vandq_u8(vqtbl1q_u8(to_bare, before), vqtbl1q_u8(no_digit, before2)));
+            broken = vorrq_u8(broken, vandq_u8(vqtbl1q_u8(barred, before), c[k]));
             least = vminq_u8(least, c[k]);
             last = c[k];
         }
@@ -297,7 +326,7 @@ struct ClassifyNeon {
 // back at, and the carries of the runs still open. Before the first block,
 // blanks.
 struct Carry {
-    std::uint64_t nonblank = 0, point = 0, exp = 0, bare = 0;
+    std::uint64_t nonblank = 0, point = 0, exp = 0;
     std::uint64_t fraction = 0, exponent = 0;
 };
 
@@ -327,22 +356,19 @@ struct Carry {
 }
 
 // The rules beyond neighbours, on the masks of a block carried on from the
-// blocks before: a point after a blank is followed by a digit; no point
-// follows a point in a real, and no point or exp follows an exp. Gives the
-// bytes that break them, and where the reals begin.
+// blocks before: no point follows a point in a real, and no point or exp
+// follows an exp. Gives the bytes that break them, and where the reals
+// begin.
 //
 // Adding a mark's next byte to the runs of nonblank bytes carries through
 // the rest of its run: the bits that change are those from the mark on.
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {
     std::uint64_t N = m.nonblank, P = m.point, E = m.exp;
-    std::uint64_t after_nonblank = after(N, k.nonblank);
-    starts = N & ~after_nonblank;
-    std::uint64_t bare = P & ~after_nonblank;
-    std::uint64_t bad = after(bare, k.bare) & ~(N & ~E);
-    bad |= (add(N, after(P, k.point), k.fraction) ^ N) & P;
+    starts = N & ~after(N, k.nonblank);
+    std::uint64_t bad = (add(N, after(P, k.point), k.fraction) ^ N) & P;
     bad |= (add(N, after(E, k.exp), k.exponent) ^ N) & (P | E);
-    k.nonblank = N, k.point = P, k.exp = E, k.bare = bare;
+    k.nonblank = N, k.point = P, k.exp = E;
     return bad;
 }
 

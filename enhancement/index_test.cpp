@@ -107,6 +107,19 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
     }
 }
 
+// Each takes the forms of a point that Fortran and C write, with or without
+// a digit before it, and none of a point without a digit after it.
+TEST(Index, TakesAPointWithADigitOnEitherSide) {
+    static Region r;
+    const std::string taken = "-.5 +.25e3 .5 5. 1.e5 -0.5E-3\n";
+    for (const Indexer& indexer : indexers()) {
+        SCOPED_TRACE(indexer.name);
+        EXPECT_EQ(indexer.index(taken.data(), taken.data() + taken.size(), r, true), 6);
+        for (std::string text : {"+. ", "-.e5 ", ". ", "1 .e5 ", "1e+.5 ", "2 -. "})
+            EXPECT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), -1) << text;
+    }
+}
+
 namespace {
 
 // The index as another file's static initialiser finds it, before this
