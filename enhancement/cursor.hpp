@@ -193,9 +193,7 @@ inline Place place(const Cursor& c, const Field& f) {
     return f.first ? place(c, f.first) : Place{c.long_at, 0};
 }
 inline Position locate(const Cursor& c, const char* p) { return place(c, p).position(); }
-inline Position locate(const Cursor& c, const Field& f) {
-    return f.first ? locate(c, f.first) : c.long_at;
-}
+inline Position locate(const Cursor& c, const Field& f) { return place(c, f).position(); }
 
 // The next fields of the text, where they lie whole in the region: the
 // fields of the next record can then be read without reading on.

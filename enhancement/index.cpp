@@ -129,32 +129,37 @@ constexpr bool every_byte_holds() {
 static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
 } // namespace klass
 
+// The mask of the bytes just after those of m, the block before having had
+// before.
+[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
+    return (m << 1) | (before >> 63);
+}
+
 // The neighbour rules on the masks of the classes, for the classifiers that
-// have no table look-up: the classes of the byte before the block, in bit
-// 0, and whether any byte has broken a rule. Before the first block, a
-// blank.
+// have no table look-up: the classes of the block before, and whether any
+// byte has broken a rule. Before the first block, blanks.
 struct Neighbours {
     // Blank, digit, sign, point after a digit, bare point, exp.
-    std::array<std::uint64_t, 6> last{1, 0, 0, 0, 0, 0};
+    std::array<std::uint64_t, 6> last{~std::uint64_t{0}, 0, 0, 0, 0, 0};
     std::uint64_t broken = 0;
 
     [[gnu::always_inline]] Masks check(const Classes& c) {
-        std::uint64_t bare = c.point & ~((c.digit << 1) | last[1]);
+        std::uint64_t bare = c.point & ~after(c.digit, last[1]);
         // The classes as the look-up by the byte before tells them, and as
         // the byte after is barred by them.
         const std::uint64_t before[6] = {c.blank, c.digit, c.sign, c.point & ~bare, bare, c.exp};
         constexpr std::uint8_t index[6] = {0,           klass::digit, klass::sign, klass::point,
                                            klass::bare, klass::exp};
-        const std::uint64_t after[5] = {c.blank, c.digit, c.sign, c.point, c.exp};
+        const std::uint64_t following[5] = {c.blank, c.digit, c.sign, c.point, c.exp};
         constexpr std::uint8_t bits[5] = {klass::blank, klass::digit, klass::sign, klass::point,
                                           klass::exp};
         broken |= ~(c.blank | c.digit | c.sign | c.point | c.exp);
         for (std::size_t x = 0; x < 6; ++x) {
             std::uint64_t barred = 0;
             for (std::size_t y = 0; y < 5; ++y)
-                if (klass::barred[index[x]] & bits[y]) barred |= after[y];
-            broken |= ((before[x] << 1) | last[x]) & barred;
-            last[x] = before[x] >> 63;
+                if (klass::barred[index[x]] & bits[y]) barred |= following[y];
+            broken |= after(before[x], last[x]) & barred;
+            last[x] = before[x];
         }
         return {~c.blank, c.point, c.exp, c.feed};
     }
@@ -329,12 +334,6 @@ struct Carry {
     std::uint64_t nonblank = 0, point = 0, exp = 0;
     std::uint64_t fraction = 0, exponent = 0;
 };
-
-// The mask of the bytes just after those of m, the block before having had
-// before.
-[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
-    return (m << 1) | (before >> 63);
-}
 
 // a + b + carry, and the carry out. GCC spills _addcarry_u64's sum to
 // memory; the three instructions it stands for are written out instead.
