@@ -15,6 +15,9 @@ namespace enh {
 
 template <class Block, std::size_t Size = 4> class Handoff {
   public:
+    // Made by a constructor, so that the blocks are made by theirs, not
+    // zeroed first.
+    Handoff() {}
     // The producer's next block to fill; null once the consumer has stopped.
     Block* claim() {
         std::unique_lock lock(mutex_);
@@ -64,7 +67,7 @@ template <class Block, std::size_t Size = 4> class Handoff {
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::array<Block, Size> blocks_{};
+    std::array<Block, Size> blocks_;
     std::size_t first_ = 0; // the oldest full block
     std::size_t full_ = 0;
     bool stopped_ = false;

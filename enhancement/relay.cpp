@@ -11,8 +11,7 @@ namespace enh {
 Relay::Relay(std::array<Table*, tables> read, bool threaded) : threaded_(threaded) {
     for (std::size_t t = 0; t < tables; ++t) {
         // On the heap: the blocks of rows are too large for some stacks.
-        feeds_[t] = std::make_unique<Feed>();
-        feeds_[t]->table = read[t];
+        feeds_[t] = std::make_unique<Feed>(read[t]);
     }
     if (!threaded_) return;
     try {

@@ -46,9 +46,11 @@ class Relay {
 
   private:
     struct Feed {
+        // Made by a constructor, so that its blocks are not zeroed first.
+        explicit Feed(Table* read) : table(read) {}
         Table* table;
         Handoff<Rows> handoff{};
-        Rows alone{}; // without threads
+        Rows alone; // without threads
         // The main thread's place: its block, and the messages of it said.
         Rows* current = nullptr;
         std::size_t said = 0;

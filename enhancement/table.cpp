@@ -228,6 +228,60 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
     return true;
 }
 
+// Reads result rows into b from its row k on while they lie whole in the
+// region and have nothing to say: each begins a line, its index is written
+// as digits alone and is its place's where that is checked, and its value is
+// not a zero to warn about. Gives the number of rows read; the row after
+// them, if any, is left to read_row.
+static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last) {
+    Cursor& c = t.cursor;
+    const Region& g = c.region;
+    if (!g.base || t.stopped || t.records == 0) return 0;
+    constexpr std::size_t width = indexed_row.fields;
+    constexpr std::size_t value_field = indexed_row.takes[1].field;
+    static_assert(indexed_row.takes[0].op == Op::index && indexed_row.takes[0].field == 0 &&
+                  indexed_row.takes[1].op == Op::real && indexed_row.take_count == 2);
+    const bool compare = t.compare->load(std::memory_order_relaxed) ||
+                         (t.numbered && !t.out_of_order);
+    const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
+    const bool zero_matters = t.role == Role::pure && !t.warned_zero;
+    const auto rows = static_cast<std::size_t>(
+        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
+    std::size_t token = c.token, n = 0;
+    for (; n < rows && g.tokens - token >= width; ++n, token += width) {
+        const char* first = g.base + g.start[token];
+        if (first == g.base || first[-1] != '\n') break;
+        std::uint64_t index = 0;
+        int digits = short_digits(first, c.in.end, index);
+        if (digits == 0 || goes_on_as_real(first + digits, g.end)) break;
+        if (check_order &&
+            static_cast<long long>(index) != t.first_index + t.row + static_cast<std::int64_t>(n))
+            break;
+        Field f{g.base + g.start[token + value_field], g.end, c.in.end, nullptr, false};
+        double x = real_of(c, f);
+        if (x == 0 && zero_matters) break;
+        b.value[k + n] = x;
+        b.index[k + n] = static_cast<long long>(index);
+        b.index_at[k + n] = compare ? place(c, first) : Place{};
+        b.whole[k + n] = true;
+    }
+    if (n == 0) return 0;
+    // Where the last records began, for the lines: those before them have
+    // left the ring.
+    constexpr std::size_t ring = std::tuple_size_v<decltype(RecordLines::starts)>;
+    if (t.lines.looking())
+        for (std::size_t j = n > ring ? n - ring : 0; j < n; ++j)
+            t.lines.begin(c.in, t.records + static_cast<std::int64_t>(j),
+                          offset_of(c.in, g.base + g.start[c.token + j * width]), false,
+                          Position{});
+    c.token = token;
+    c.in.cur = token < g.tokens ? g.base + g.start[token]
+                                : scan_real(g.base + g.start[token - 1], g.end).ptr;
+    t.records += static_cast<std::int64_t>(n);
+    t.row += static_cast<std::int64_t>(n);
+    return n;
+}
+
 // Writes the next record's "rcore\tfcoat\t" at out, and moves out past it;
 // "nan\tnan\t", and false, where the table lacks any of it.
 static bool read_record(Table& t, char*& out) {
@@ -271,6 +325,11 @@ bool fill_rows(Table& t, Rows& b) {
             used = static_cast<std::size_t>(out - b.text.data());
             b.text_end[k] = static_cast<std::uint32_t>(used);
         } else {
+            if (std::size_t run = read_run(t, b, k, last); run > 0) {
+                k += run - 1;
+                b.count = k + 1;
+                continue;
+            }
             b.whole[k] = read_row(t, b, k);
         }
         b.count = k + 1;

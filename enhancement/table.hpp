@@ -35,6 +35,9 @@ struct Message {
 
 // Rows of a table, a block of them.
 struct Rows {
+    // The arrays are set a row at a time as the rows are read, and only
+    // rows below count are looked at: they start unset, not zeroed.
+    Rows() noexcept {}
     static constexpr std::size_t capacity = 2048;
     // datos.txt: room for rows of usual length; a block ends early where
     // they are long.
@@ -42,15 +45,15 @@ struct Rows {
     static constexpr std::size_t row_room = 2 * fixed_room + 2;
     std::int64_t first = 0;
     std::size_t count = 0;
-    std::array<bool, capacity> whole{}; // the table gave the row or record whole
+    std::array<bool, capacity> whole; // the table gave the row or record whole
     // Result tables: the value (NaN where lacking), the index, and where that
     // stands while indexes are compared.
-    std::array<double, capacity> value{};
-    std::array<long long, capacity> index{};
-    std::array<Place, capacity> index_at{};
+    std::array<double, capacity> value;
+    std::array<long long, capacity> index;
+    std::array<Place, capacity> index_at;
     // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
     std::vector<char> text;
-    std::array<std::uint32_t, capacity> text_end{};
+    std::array<std::uint32_t, capacity> text_end;
     std::vector<Message> messages;
     std::int64_t fails_at = -1; // a read failed: the run ends at this row
     // The rows from this one on are shifted by a field missing or extra
