@@ -228,6 +228,37 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
     return true;
 }
 
+// Moves t past a run of n records of width fields that its region holds
+// from the cursor on, each of which begins a line, as finish_record would
+// one by one.
+static void pass_run(Table& t, std::size_t n, std::size_t width) {
+    if (n == 0) return;
+    Cursor& c = t.cursor;
+    const Region& g = c.region;
+    // Where the last records began, for the lines: those before them would
+    // have left the ring.
+    constexpr std::size_t ring = std::tuple_size_v<decltype(RecordLines::starts)>;
+    if (t.lines.looking())
+        for (std::size_t j = n > ring ? n - ring : 0; j < n; ++j)
+            t.lines.begin(c.in, t.records + static_cast<std::int64_t>(j),
+                          offset_of(c.in, g.base + g.start[c.token + j * width]), false,
+                          Position{});
+    std::size_t token = c.token + n * width;
+    c.token = token;
+    c.in.cur = token < g.tokens ? g.base + g.start[token]
+                                : scan_real(g.base + g.start[token - 1], g.end).ptr;
+    t.records += static_cast<std::int64_t>(n);
+    t.row += static_cast<std::int64_t>(n);
+}
+
+// Where a run may begin: after the first record, in a region.
+static bool may_run(const Table& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
+
+// Whether a record's first field, in the region, begins a line.
+static bool begins_line(const Region& g, const char* first) {
+    return first != g.base && first[-1] == '\n';
+}
+
 // Reads result rows into b from its row k on while they lie whole in the
 // region and have nothing to say: each begins a line, its index is written
 // as digits alone and is its place's where that is checked, and its value is
@@ -236,7 +267,7 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
 static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
-    if (!g.base || t.stopped || t.records == 0) return 0;
+    if (!may_run(t)) return 0;
     constexpr std::size_t width = indexed_row.fields;
     constexpr std::size_t value_field = indexed_row.takes[1].field;
     static_assert(indexed_row.takes[0].op == Op::index && indexed_row.takes[0].field == 0 &&
@@ -250,7 +281,7 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     std::size_t token = c.token, n = 0;
     for (; n < rows && g.tokens - token >= width; ++n, token += width) {
         const char* first = g.base + g.start[token];
-        if (first == g.base || first[-1] != '\n') break;
+        if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
         int digits = short_digits(first, c.in.end, index);
         if (digits == 0 || goes_on_as_real(first + digits, g.end)) break;
@@ -265,20 +296,7 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
         b.index_at[k + n] = compare ? place(c, first) : Place{};
         b.whole[k + n] = true;
     }
-    if (n == 0) return 0;
-    // Where the last records began, for the lines: those before them have
-    // left the ring.
-    constexpr std::size_t ring = std::tuple_size_v<decltype(RecordLines::starts)>;
-    if (t.lines.looking())
-        for (std::size_t j = n > ring ? n - ring : 0; j < n; ++j)
-            t.lines.begin(c.in, t.records + static_cast<std::int64_t>(j),
-                          offset_of(c.in, g.base + g.start[c.token + j * width]), false,
-                          Position{});
-    c.token = token;
-    c.in.cur = token < g.tokens ? g.base + g.start[token]
-                                : scan_real(g.base + g.start[token - 1], g.end).ptr;
-    t.records += static_cast<std::int64_t>(n);
-    t.row += static_cast<std::int64_t>(n);
+    pass_run(t, n, width);
     return n;
 }
 
@@ -305,6 +323,37 @@ static bool read_record(Table& t, char*& out) {
     return false;
 }
 
+// The same for the records of datos.txt, their text written from b's
+// text at used on: the run stops before a record whose rcore or fcoat would
+// be said to print as zero.
+static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_t last,
+                                   std::size_t& used) {
+    if (!may_run(t)) return 0;
+    Cursor& c = t.cursor;
+    const Region& g = c.region;
+    const Template& p = t.variant->parameter_template;
+    const std::size_t width = p.fields, rcore = p.takes[0].field, fcoat = p.takes[1].field;
+    const auto rows = static_cast<std::size_t>(
+        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
+    std::size_t token = c.token, n = 0;
+    for (; n < rows && g.tokens - token >= width && used + Rows::row_room <= Rows::text_room;
+         ++n, token += width) {
+        if (!begins_line(g, g.base + g.start[token])) break;
+        auto field = [&](std::size_t j) {
+            return Field{g.base + g.start[token + j], g.end, c.in.end, nullptr, false};
+        };
+        RecordSink sink(t, b.text.data() + used);
+        sink.real(0, c, field(rcore));
+        sink.real(1, c, field(fcoat));
+        if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
+        used = static_cast<std::size_t>(sink.out - b.text.data());
+        b.text_end[k + n] = static_cast<std::uint32_t>(used);
+        b.whole[k + n] = true;
+    }
+    pass_run(t, n, width);
+    return n;
+}
+
 bool fill_rows(Table& t, Rows& b) {
     b.first = t.row;
     b.count = 0;
@@ -320,6 +369,11 @@ bool fill_rows(Table& t, Rows& b) {
     std::size_t used = 0;
     for (std::size_t k = 0; t.row < last && used + Rows::row_room <= Rows::text_room; ++k) {
         if (parameters) {
+            if (std::size_t run = read_record_run(t, b, k, last, used); run > 0) {
+                k += run - 1;
+                b.count = k + 1;
+                continue;
+            }
             char* out = b.text.data() + used;
             b.whole[k] = read_record(t, out);
             used = static_cast<std::size_t>(out - b.text.data());
