@@ -56,8 +56,15 @@ char* format_fixed(char* first, double value) {
     int shift = biased == 0 ? 1074 - 6 : 1075 - 6 - biased; // 3 or more below 1e13
     if (biased != 0) mantissa |= std::uint64_t{1} << 52;
     std::uint64_t millionths = 0;
-    if (shift < 68) {
-        u128 product = static_cast<u128>(mantissa) * 15625;
+    u128 product = static_cast<u128>(mantissa) * 15625;
+    if (shift < 64) {
+        // The bits shifted out all lie in the product's low word.
+        auto low = static_cast<std::uint64_t>(product);
+        std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1),
+                      half = std::uint64_t{1} << (shift - 1);
+        millionths = static_cast<std::uint64_t>(product >> shift);
+        millionths += rest > half || (rest == half && (millionths & 1));
+    } else if (shift < 68) {
         u128 rest = product & ((u128{1} << shift) - 1), half = u128{1} << (shift - 1);
         millionths = static_cast<std::uint64_t>(product >> shift);
         millionths += rest > half || (rest == half && (millionths & 1));
