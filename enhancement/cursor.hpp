@@ -116,6 +116,14 @@ inline bool goes_on_as_real(const char* p, const char* last) {
     return scan_decimal(f.first, f.last);
 }
 
+// The same where the index has checked the text up to checked_end, as in
+// its region.
+[[gnu::always_inline]] inline Decimal decimal_of(const Field& f, const char* checked_end) {
+    Decimal d;
+    if (checked_end - f.first >= short_reach && scan_checked(f.first, d)) return d;
+    return decimal_of(f);
+}
+
 // The value of a real field, and the value of an integer field clamped to
 // long long. An index is the whole part of its real where it goes on as one.
 double long_real(const Cursor& c);
@@ -131,6 +139,15 @@ long long long_integer(const Cursor& c);
     int n = 0;
     if (std::endian::native == std::endian::little && readable - first >= 8 &&
         eight::leading(eight::load(first), n, value))
+        return n;
+    return 0;
+}
+// The same in text that the index has checked up to checked_end.
+[[gnu::always_inline]] inline int checked_digits(const char* first, const char* checked_end,
+                                                 std::uint64_t& value) {
+    int n = 0;
+    if (std::endian::native == std::endian::little && checked_end - first >= 8 &&
+        eight::leading<true>(eight::load(first), n, value))
         return n;
     return 0;
 }

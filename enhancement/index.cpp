@@ -127,6 +127,15 @@ constexpr bool every_byte_holds() {
     return true;
 }
 static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
+// Stage 2 tells a digit of checked text by one bit.
+constexpr bool one_bit_tells_digits() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (of(static_cast<unsigned char>(c)) != 0 &&
+            eight::checked_digit(static_cast<char>(c)) != is_digit(static_cast<char>(c)))
+            return false;
+    return true;
+}
+static_assert(one_bit_tells_digits(), "bit 4 does not tell the digits among the bytes taken");
 } // namespace klass
 
 // The mask of the bytes just after those of m, the block before having had

@@ -179,9 +179,16 @@ inline std::uint64_t load(const char* p) {
     return v;
 }
 
+// The same, for text that the index has checked: every byte of it is a
+// digit, a sign, a point, an "e" or "E", or whitespace, and of these only a
+// digit has bit 4 set.
+constexpr std::uint64_t checked_non_digits(std::uint64_t v) { return ~v & 0x1010101010101010; }
+constexpr bool checked_digit(char c) { return (c & 0x10) != 0; }
+
 // How many digits v begins with, and their value: at most seven, else false.
+template <bool Checked = false>
 [[gnu::always_inline]] inline bool leading(std::uint64_t v, int& n, std::uint64_t& value) {
-    std::uint64_t stop = non_digits(v);
+    std::uint64_t stop = Checked ? checked_non_digits(v) : non_digits(v);
     if (stop == 0) return false;
     n = std::countr_zero(stop) >> 3;
     value = n == 0 ? 0 : digits(v << (64 - 8 * n));
@@ -195,8 +202,10 @@ inline std::uint64_t load(const char* p) {
 // reading up to short_reach bytes from first unchecked, which gives up
 // (returns false) where the text is not short: more than seven digits before
 // the point, fifteen after it or 19 in all, or an exponent that runs to the
-// end of that reach.
-enum class Scan : std::uint8_t { end, digits, short_digits };
+// end of that reach. Scan::checked is the fixed layout where those bytes
+// have been checked by the index, which tells a digit by one bit.
+enum class Scan : std::uint8_t { end, digits, short_digits, checked };
+constexpr bool fixed_layout(Scan how) { return how == Scan::short_digits || how == Scan::checked; }
 inline constexpr std::ptrdiff_t short_reach = 40;
 
 // w * 10^n + the n digits at p, eight at a time where the machine allows,
@@ -207,17 +216,17 @@ template <Scan How, int Words = 0>
 [[gnu::always_inline]] inline const char* take_digits(const char* p, const char* last,
                                                       std::uint64_t& w) {
     if constexpr (std::endian::native == std::endian::little) {
-        for (int word = 0; How == Scan::short_digits ? word < Words : last - p >= 8; ++word) {
+        for (int word = 0; fixed_layout(How) ? word < Words : last - p >= 8; ++word) {
             std::uint64_t v = eight::load(p), part = 0;
             int n = 0;
-            if (eight::leading(v, n, part)) {
+            if (eight::leading<How == Scan::checked>(v, n, part)) {
                 if constexpr (How != Scan::end) w = w * eight::tens[n] + part;
                 return p + n;
             }
             if constexpr (How != Scan::end) w = w * 100000000 + eight::digits(v);
             p += 8;
         }
-        if constexpr (How == Scan::short_digits) return nullptr;
+        if constexpr (fixed_layout(How)) return nullptr;
     }
     for (; p < last && is_digit(*p); ++p)
         if constexpr (How != Scan::end) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
@@ -227,49 +236,51 @@ template <Scan How, int Words = 0>
 // The grammar of a real, once. Scans the real at first in [first, last): with
 // Scan::end, where it ends or fails (d.end; false where no real begins there);
 // with Scan::digits, where a real begins at first, its digits too; with
-// Scan::short_digits, the same from the fixed layout above, or false.
+// Scan::short_digits or Scan::checked, the same from the fixed layout above,
+// or false.
 template <Scan How>
 [[gnu::always_inline]] inline bool scan_real_as(const char* first, const char* last, Decimal& d) {
-    if constexpr (How == Scan::short_digits) {
+    if constexpr (fixed_layout(How)) {
         if constexpr (std::endian::native != std::endian::little) return false;
         last = first + short_reach;
     }
+    constexpr auto digit = How == Scan::checked ? eight::checked_digit : is_digit;
     const char* p = sign_of(first, last, d.negative);
     const char* mantissa = p;
     std::uint64_t w = 0;
     // A single digit, as before the point of most reals, on its own.
-    if (How == Scan::short_digits && is_digit(p[0]) && !is_digit(p[1]))
+    if (fixed_layout(How) && digit(p[0]) && !digit(p[1]))
         w = static_cast<std::uint64_t>(p[0] - '0'), ++p;
     else if (!(p = take_digits<How, 1>(p, last, w)))
         return false;
     std::ptrdiff_t whole = p - mantissa, fraction = 0;
     // The fixed layout reads within its reach, where a real is known to be.
-    d.integer = (How != Scan::short_digits && p == last) || *p != '.';
+    d.integer = (!fixed_layout(How) && p == last) || *p != '.';
     if (!d.integer) {
         const char* f = ++p;
         if (!(p = take_digits<How, 2>(p, last, w))) return false;
         fraction = p - f;
-        if (How != Scan::short_digits && whole + fraction == 0) {
+        if (!fixed_layout(How) && whole + fraction == 0) {
             d.end = p;
             return false; // a point alone
         }
-    } else if (How != Scan::short_digits && whole == 0) {
+    } else if (!fixed_layout(How) && whole == 0) {
         d.end = p;
         return false;
     }
-    if (How == Scan::short_digits && whole + fraction > 19) return false;
+    if (fixed_layout(How) && whole + fraction > 19) return false;
     const char* mantissa_end = p;
     d.exponent = 0;
     if (const char* e = exponent_digits(p, last)) {
         d.integer = false;
         std::int64_t exponent = 0;
-        if constexpr (How == Scan::short_digits) {
+        if constexpr (fixed_layout(How)) {
             // Up to three digits, which need no clamp.
             exponent = e[0] - '0';
-            if (is_digit(e[1])) {
+            if (digit(e[1])) {
                 exponent = exponent * 10 + (e[1] - '0');
-                if (is_digit(e[2])) {
-                    if (is_digit(e[3])) return false;
+                if (digit(e[2])) {
+                    if (digit(e[3])) return false;
                     exponent = exponent * 10 + (e[2] - '0');
                     ++e;
                 }
@@ -307,6 +318,11 @@ template <Scan How>
 // read; false where it is not so short.
 [[gnu::always_inline]] inline bool scan_short(const char* first, Decimal& d) noexcept {
     return scan_real_as<Scan::short_digits>(first, nullptr, d);
+}
+
+// The same for a real whose next short_reach bytes the index has checked.
+[[gnu::always_inline]] inline bool scan_checked(const char* first, Decimal& d) noexcept {
+    return scan_real_as<Scan::checked>(first, nullptr, d);
 }
 
 } // namespace enh

@@ -47,7 +47,9 @@ TEST(Numbers, RealsAreCorrectlyRounded) {
     }
 }
 
-// Where the short scan takes a text, it takes what the general one takes.
+// Where the short scan takes a text, it takes what the general one takes;
+// and on text of the bytes the index checks, as every text here is, the
+// scan that tells a digit by one bit takes the same texts, the same way.
 TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
     if constexpr (std::endian::native != std::endian::little)
         GTEST_SKIP() << "the short scan reads eight digits at a time on little-endian machines";
@@ -77,9 +79,11 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
         padded += random() % 2 ? " " : "\n1.5e";
         padded += std::string(48, ' ');
         const char* first = padded.data();
-        Decimal quick, general = scan_decimal(first, first + padded.size());
+        Decimal quick, general = scan_decimal(first, first + padded.size()), checked;
         ASSERT_EQ(general.end, first + text.size()) << text;
-        if (!scan_short(first, quick)) continue;
+        bool takes = scan_short(first, quick);
+        ASSERT_EQ(scan_checked(first, checked), takes) << text;
+        if (!takes) continue;
         ++short_ones;
         EXPECT_EQ(quick.end, general.end) << text;
         EXPECT_EQ(quick.digits, general.digits) << text;
@@ -87,6 +91,10 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
         EXPECT_EQ(quick.exact, general.exact) << text;
         EXPECT_EQ(quick.negative, general.negative) << text;
         EXPECT_EQ(quick.integer, general.integer) << text;
+        EXPECT_TRUE(checked.end == quick.end && checked.digits == quick.digits &&
+                    checked.exponent == quick.exponent && checked.exact == quick.exact &&
+                    checked.negative == quick.negative && checked.integer == quick.integer)
+            << text;
     }
     EXPECT_GT(short_ones, 30000);
 }

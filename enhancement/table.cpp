@@ -103,10 +103,12 @@ struct RowSink : Start {
 // where and what it is.
 struct RecordSink : Start {
     char* out;
+    const char* checked_end; // the fields lie in the index's region, which ends here
     std::array<Position, 2> zero_at{};
     std::array<double, 2> value{};
 
-    RecordSink(const Table& table, char* text) : Start(table, false), out(text) {}
+    RecordSink(const Table& table, char* text, const char* region_end = nullptr)
+        : Start(table, false), out(text), checked_end(region_end) {}
     [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
         char* end = nullptr;
         double x = 0;
@@ -118,7 +120,7 @@ struct RecordSink : Start {
                 out = end;
                 return;
             }
-            Decimal d = decimal_of(f);
+            Decimal d = checked_end ? decimal_of(f, checked_end) : decimal_of(f);
             end = fixed_from_decimal(out, d);
             if (!end) x = decimal_value(d, f.first);
         } else {
@@ -283,13 +285,14 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
         const char* first = g.base + g.start[token];
         if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
-        int digits = short_digits(first, c.in.end, index);
+        int digits = checked_digits(first, g.end, index);
         if (digits == 0 || goes_on_as_real(first + digits, g.end)) break;
         if (check_order &&
             static_cast<long long>(index) != t.first_index + t.row + static_cast<std::int64_t>(n))
             break;
-        Field f{g.base + g.start[token + value_field], g.end, c.in.end, nullptr, false};
-        double x = real_of(c, f);
+        const char* text = g.base + g.start[token + value_field];
+        double x = decimal_value(decimal_of(Field{text, g.end, c.in.end, nullptr, false}, g.end),
+                                 text);
         if (x == 0 && zero_matters) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
@@ -342,7 +345,7 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
         auto field = [&](std::size_t j) {
             return Field{g.base + g.start[token + j], g.end, c.in.end, nullptr, false};
         };
-        RecordSink sink(t, b.text.data() + used);
+        RecordSink sink(t, b.text.data() + used, g.end);
         sink.real(0, c, field(rcore));
         sink.real(1, c, field(fcoat));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
