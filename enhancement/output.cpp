@@ -136,6 +136,9 @@ bool create_output(Output& out, const char* program, const char* name) {
     }
     if (!out.file) return fail(error_text(error));
     arm(out.temp);
+    // Written a block at a time from out.buffer: a stdio buffer would only
+    // split each write in two.
+    std::setvbuf(out.file, nullptr, _IONBF, 0);
     out.buffer.resize(output_block + row_room);
     out.used = 0;
     return true;

@@ -31,6 +31,9 @@ std::FILE* open_input(const char* program, const char* name, const char* hint) {
     }
 #endif
     if (!f) report(program, cannot_open(name, error ? error : EIO, hint));
+    // Read a block at a time into the input's own buffer: a stdio buffer
+    // would only split each read in two.
+    if (f) std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
 
