@@ -116,25 +116,38 @@ char* fixed_from_decimal(char* out, const Decimal& d) {
     return write_millionths(out, millionths);
 }
 
-char* fixed_from_text(char* out, const char* first, const char* readable) {
+// fixed_from_text once 24 bytes from first can be read; Checked: the index
+// has checked them, and a digit is told by one bit.
+template <bool Checked> static char* copy_fixed(char* out, const char* first) {
     // Eight bytes at a time, as numbers.hpp reads them: the integer part and
     // the decimals each end within eight bytes, and 24 bytes hold the text
     // and the byte after it.
     if constexpr (std::endian::native != std::endian::little) return nullptr;
-    if (readable - first < 24) return nullptr;
+    auto stops = [](const char* at) {
+        std::uint64_t v = eight::load(at);
+        return Checked ? eight::checked_non_digits(v) : eight::non_digits(v);
+    };
     const char* p = first + (*first == '-');
-    std::uint64_t stop = eight::non_digits(eight::load(p));
+    std::uint64_t stop = stops(p);
     if (stop == 0) return nullptr;
     int whole = std::countr_zero(stop) >> 3;
     if (whole == 0 || (whole > 1 && *p == '0') || p[whole] != '.') return nullptr;
     const char* decimals = p + whole + 1;
-    stop = eight::non_digits(eight::load(decimals));
+    stop = stops(decimals);
     if (stop == 0) return nullptr;
     int n = std::countr_zero(stop) >> 3;
     if (n == 0 || n > 6 || !is_blank(decimals[n])) return nullptr;
     std::memcpy(out, first, 24);
     std::memcpy(out + (decimals + n - first), "00000000", 8);
     return out + (decimals - first) + 6;
+}
+
+char* fixed_from_text(char* out, const char* first, const char* readable) {
+    return readable - first < 24 ? nullptr : copy_fixed<false>(out, first);
+}
+
+char* fixed_from_checked_text(char* out, const char* first, const char* checked_end) {
+    return checked_end - first < 24 ? nullptr : copy_fixed<true>(out, first);
 }
 
 } // namespace enh

@@ -34,5 +34,7 @@ char* fixed_from_decimal(char* out, const Decimal& d);
 // fixed_from_decimal. Returns null, having written nothing of use, where the
 // text is not so, and on a big-endian machine. Writes up to 24 bytes.
 char* fixed_from_text(char* out, const char* first, const char* readable);
+// The same for text that the index has checked up to checked_end.
+char* fixed_from_checked_text(char* out, const char* first, const char* checked_end);
 
 } // namespace enh

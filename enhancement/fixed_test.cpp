@@ -158,7 +158,15 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
         std::string text = t + " 1.5 and room for the copy to read";
         char out[32];
         char* end = enh::fixed_from_text(out, text.data(), text.data() + text.size());
-        return end ? std::string(out, end) : "not copied";
+        std::string result = end ? std::string(out, end) : "not copied";
+        // Text of the bytes that the index takes is copied the same way
+        // where the index has checked it.
+        if (t.find_first_not_of("0123456789+-.eE") == std::string::npos) {
+            std::string checked = t + " 1.5 -2.5e3\t3 .4 5.\n6E+7";
+            end = enh::fixed_from_checked_text(out, checked.data(), checked.data() + checked.size());
+            EXPECT_EQ(end ? std::string(out, end) : "not copied", result) << t;
+        }
+        return result;
     };
     for (std::string t : {"0.5", "-0.0", "0.0", "7.25", "-3.141593", "1234567.123456",
                           "9999999.999999", "1.000001", "-100.5"})
@@ -171,6 +179,7 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
     std::string t = "0.5 ";
     char out[32];
     EXPECT_EQ(enh::fixed_from_text(out, t.data(), t.data() + t.size()), nullptr);
+    EXPECT_EQ(enh::fixed_from_checked_text(out, t.data(), t.data() + t.size()), nullptr);
 
     std::mt19937_64 random(12);
     std::size_t taken = 0;

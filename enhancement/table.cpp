@@ -114,7 +114,8 @@ struct RecordSink : Start {
         double x = 0;
         if (f.first) {
             // From the text, or from its digits, where they decide it.
-            end = fixed_from_text(out, f.first, f.readable);
+            end = checked_end ? fixed_from_checked_text(out, f.first, checked_end)
+                              : fixed_from_text(out, f.first, f.readable);
             if (end) {
                 *end++ = '\t';
                 out = end;

@@ -13,6 +13,7 @@
 #include "numbers.hpp"
 #include "records.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -132,10 +133,24 @@ void check_fields(std::string_view text) {
                 if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
                     std::abort();
             }
-            // And where the text is already, it is copied.
-            if (char* written = fixed_from_text(mine, p, last)) {
+            // And where the text is already, it is copied, the same way
+            // where it is of the bytes that the index takes.
+            char* copied = fixed_from_text(mine, p, last);
+            if (copied) {
                 std::snprintf(theirs, sizeof theirs, "%lf", expected);
-                if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
+                if (std::string_view(mine, static_cast<std::size_t>(copied - mine)) != theirs)
+                    std::abort();
+            }
+            auto taken = [](char ch) {
+                return is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
+                       is_blank(ch);
+            };
+            if (last - p >= 24 && std::all_of(p, p + 24, taken)) {
+                char again[64];
+                char* checked = fixed_from_checked_text(again, p, p + 24);
+                if ((checked == nullptr) != (copied == nullptr) ||
+                    (checked && std::string_view(again, static_cast<std::size_t>(checked - again)) !=
+                                    std::string_view(mine, static_cast<std::size_t>(copied - mine))))
                     std::abort();
             }
         }
