@@ -405,6 +405,24 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "number is probably missing there, so row 5 begins inside line 5\n" +
              w + "z_Output_pure.txt: ended after 4 of 5 rows\n",
          three_rows + "0.080000\t0.600000\t2.000000\n0.090000\t0.700000\tnan\n"},
+        // Whole rows after the first that begin inside a line, where a
+        // number moved to the next line, are said however they are read.
+        {"a number moved to the next line",
+         {{"N.txt", "5\n"},
+          {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8\n9 1 2 0.07 4 5 6 0.5 8 9\n"
+                        "1 2 0.08 4 5 6 0.6 8 9\n1 2 0.09 4 5 6 0.7 8 9\n"},
+          {"z_Output.txt",
+           "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n5 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0\n0 3 0 0 2 0 0\n4 0 0 2 0 0\n5 0 0 2 0 0\n"}},
+         "",
+         0,
+         w +
+             "z_Output_pure.txt:2:1: warning: line 2 holds 5 numbers, the lines before it 6: a "
+             "number is probably missing there, so row 3 begins inside line 3\n" +
+             w +
+             "datos.txt:2:1: warning: line 2 holds 8 numbers, the lines before it 9: a number is "
+             "probably missing there, so record 3 begins inside line 3\n",
+         three_rows + "0.080000\t0.600000\t2.000000\n0.090000\t0.700000\t2.000000\n"},
         {"a row missing from one result table",
          {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"}},
          "",
