@@ -195,15 +195,18 @@ struct Place {
     std::uint64_t feeds = 0;
     Position position() const { return {at.line + count_ones(feeds), at.column}; }
 };
-inline Place place(const Cursor& c, const char* p) {
-    // In a region, where p begins a line, as a row's first field does, its
-    // line is counted without looking for where it begins.
+// Where p, in the region and after its first byte, begins a line, as a
+// row's first field does: its line is counted without looking for where it
+// begins.
+inline Place place_line_start(const Cursor& c, const char* p) {
     const Region& g = c.region;
-    if (g.base && p > g.base && p[-1] == '\n') {
-        auto at = static_cast<std::size_t>(p - g.base);
-        std::uint64_t below = at % 64 == 0 ? 0 : g.feed_mask[at / 64] << (64 - at % 64);
-        return {{c.in.lines + g.feeds_before[at / 64] + 1, 1}, below};
-    }
+    auto at = static_cast<std::size_t>(p - g.base);
+    std::uint64_t below = at % 64 == 0 ? 0 : g.feed_mask[at / 64] << (64 - at % 64);
+    return {{c.in.lines + g.feeds_before[at / 64] + 1, 1}, below};
+}
+inline Place place(const Cursor& c, const char* p) {
+    const Region& g = c.region;
+    if (g.base && p > g.base && p[-1] == '\n') return place_line_start(c, p);
     return {locate_anywhere(c, p), 0};
 }
 inline Place place(const Cursor& c, const Field& f) {

@@ -297,7 +297,7 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
         if (x == 0 && zero_matters) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
-        b.index_at[k + n] = compare ? place(c, first) : Place{};
+        b.index_at[k + n] = compare ? place_line_start(c, first) : Place{};
         b.whole[k + n] = true;
     }
     pass_run(t, n, width);
