@@ -54,6 +54,49 @@ static std::optional<long long> read_count(std::FILE* file) {
     return n;
 }
 
+// The two tables' indexes differ by as much at each row as at the first,
+// where the rows are the same cases; a table numbered from 0 may stand
+// beside one numbered from 1.
+__extension__ using wide = __int128;
+
+// The row of the three blocks at row i, and its enhancement: NaN where a
+// result table lacks its value.
+struct Row {
+    std::size_t p, r, d;
+    bool values;
+};
+static Row row_of(const Rows& pr, const Rows& rr, const Rows& dr, std::int64_t i) {
+    Row w{static_cast<std::size_t>(i - pr.first), static_cast<std::size_t>(i - rr.first),
+          static_cast<std::size_t>(i - dr.first), false};
+    w.values = pr.whole[w.p] && rr.whole[w.r];
+    return w;
+}
+static void write_case(Output& out, const Rows& pr, const Rows& rr, const Rows& dr, const Row& w) {
+    std::size_t from = w.d == 0 ? 0 : dr.text_end[w.d - 1];
+    write_row(out, std::string_view(dr.text.data() + from, dr.text_end[w.d] - from),
+              w.values ? rr.value[w.r] / pr.value[w.p] : std::numeric_limits<double>::quiet_NaN(),
+              line_end);
+}
+
+// Writes the rows from i to before run, of which no table has anything to
+// say, while their indexes part nowhere, where compared; gives the first row
+// not written.
+static std::int64_t write_quiet(Output& out, const Rows& pr, const Rows& rr, const Rows& dr,
+                                std::int64_t i, std::int64_t run, bool compare, bool shifted,
+                                std::optional<wide>& difference, int& status) {
+    for (; i < run; ++i) {
+        Row w = row_of(pr, rr, dr, i);
+        if (w.values && compare) {
+            wide d = wide{rr.index[w.r]} - pr.index[w.p];
+            if (!difference) difference = d;
+            if (d != *difference && !shifted) return i;
+        }
+        if (!w.values || !dr.whole[w.d]) status = 1;
+        write_case(out, pr, rr, dr, w);
+    }
+    return i;
+}
+
 static int run(int argc, char** argv) {
     Arguments args = take_arguments(argc, argv, program, enhance_help(v));
     if (args.status >= 0) return args.status;
@@ -100,10 +143,6 @@ static int run(int argc, char** argv) {
         return 1;
     };
     int status = 0;
-    // The two tables' indexes differ by as much at each row as at the first,
-    // where the rows are the same cases; a table numbered from 0 may stand
-    // beside one numbered from 1.
-    __extension__ using wide = __int128;
     std::optional<wide> difference;
     for (std::int64_t i = 0; i < rows;) {
         for (std::size_t t : {P, R, D}) {
@@ -124,14 +163,14 @@ static int run(int argc, char** argv) {
         // more by its indexes.
         bool shifted = (pr.shifted_from >= 0 && pr.shifted_from <= i) ||
                        (rr.shifted_from >= 0 && rr.shifted_from <= i);
+        if (!alone)
+            i = write_quiet(out, pr, rr, dr, i, run, compare.load(std::memory_order_relaxed),
+                            shifted, difference, status);
         for (; i < run; ++i) {
-            auto kp = static_cast<std::size_t>(i - pr.first),
-                 kr = static_cast<std::size_t>(i - rr.first),
-                 kd = static_cast<std::size_t>(i - dr.first);
-            bool values = pr.whole[kp] && rr.whole[kr];
+            Row w = row_of(pr, rr, dr, i);
             bool parts = false;
-            if (values && compare.load(std::memory_order_relaxed)) {
-                wide d = wide{rr.index[kr]} - pr.index[kp];
+            if (w.values && compare.load(std::memory_order_relaxed)) {
+                wide d = wide{rr.index[w.r]} - pr.index[w.p];
                 if (!difference) difference = d;
                 parts = d != *difference && !shifted;
             }
@@ -144,20 +183,17 @@ static int run(int argc, char** argv) {
             if (parts) {
                 // Says so once, and compares no more.
                 compare.store(false, std::memory_order_relaxed);
-                report(program, index_differs(result.name, rr.index_at[kr].position(), rr.index[kr],
-                                              pure.name, pr.index_at[kp].position(), pr.index[kp],
-                                              static_cast<long long>(*difference)));
+                report(program,
+                       index_differs(result.name, rr.index_at[w.r].position(), rr.index[w.r],
+                                     pure.name, pr.index_at[w.p].position(), pr.index[w.p],
+                                     static_cast<long long>(*difference)));
             }
             if (alone) {
                 relay.say_held(D, i);
                 if (pr.fails_at == i || rr.fails_at == i || dr.fails_at == i) return fail();
             }
-            if (!values || !dr.whole[kd]) status = 1;
-            std::size_t from = kd == 0 ? 0 : dr.text_end[kd - 1];
-            write_row(out, std::string_view(dr.text.data() + from, dr.text_end[kd] - from),
-                      values ? rr.value[kr] / pr.value[kp]
-                             : std::numeric_limits<double>::quiet_NaN(),
-                      line_end);
+            if (!w.values || !dr.whole[w.d]) status = 1;
+            write_case(out, pr, rr, dr, w);
         }
     }
     // What the tables said after their last row: that more rows follow in a
