@@ -42,7 +42,7 @@ static std::int64_t length(std::uint64_t w) {
     return n;
 }
 
-double decimal_value_slow(const Decimal& d, const char* first) noexcept {
+double decimal_value_slow(Decimal d, const char* first) noexcept {
     double value = 0;
     if (d.digits != 0) {
         first += is_sign(*first);

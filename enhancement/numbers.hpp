@@ -116,7 +116,7 @@ struct Decimal {
 Decimal scan_decimal(const char* first, const char* last) noexcept;
 
 // The correctly rounded double of a scanned text that begins at first.
-double decimal_value_slow(const Decimal& d, const char* first) noexcept;
+double decimal_value_slow(Decimal d, const char* first) noexcept;
 [[gnu::always_inline]] inline double decimal_value(const Decimal& d, const char* first) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
