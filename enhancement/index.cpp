@@ -386,24 +386,22 @@ template <bool Popcnt> [[gnu::always_inline]] inline static std::int64_t ones(st
     return count_ones(x);
 }
 
-// Adds the offsets of the set bits of m, plus at, to list: four at a time
-// without a branch for each, writing past the last where there are fewer
-// (the lists have room for that).
+// Writes the offsets of the set bits of m, plus at, at out, and moves out
+// past them: four at a time without a branch for each, writing past the
+// last where there are fewer (the lists have room for that).
 template <bool Popcnt>
 [[gnu::always_inline]] inline static void offsets(std::uint64_t m, std::size_t at,
-                                                  std::uint16_t* list, std::size_t& n) {
-    if (m == 0) return;
-    auto count = static_cast<std::size_t>(ones<Popcnt>(m));
-    std::uint16_t* out = list + n;
-    auto next = [&m, at] {
+                                                  std::uint16_t*& out) {
+    std::uint16_t* next = out + ones<Popcnt>(m);
+    auto next_offset = [&m, at] {
         auto offset =
             static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
         m &= m - 1;
         return offset;
     };
-    for (std::size_t i = 0; i < 4; ++i) out[i] = next();
-    for (std::size_t i = 4; i < count; ++i) out[i] = next();
-    n += count;
+    for (std::size_t i = 0; i < 4; ++i) out[i] = next_offset();
+    for (out += 4; out < next;) *out++ = next_offset();
+    out = next;
 }
 
 template <bool Popcnt, class Classify, bool List>
@@ -411,7 +409,7 @@ template <bool Popcnt, class Classify, bool List>
                                                              Region& r) {
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
-    std::size_t listed = 0;
+    std::uint16_t* listed = r.start.data();
     std::int32_t feeds = 0;
     std::size_t lines = 0;
     std::uint64_t feed_run = 0; // the run of blanks open at the block's end holds a feed
@@ -430,7 +428,7 @@ template <bool Popcnt, class Classify, bool List>
         std::uint64_t starts = 0;
         bad |= check_block(m, carry, starts);
         if constexpr (List) {
-            offsets<Popcnt>(starts, i, r.start.data(), listed);
+            offsets<Popcnt>(starts, i, listed);
         } else {
             r.start_mask[b] = starts;
             // Adding the feeds to the blanks carries out of each run of blanks
@@ -447,7 +445,7 @@ template <bool Popcnt, class Classify, bool List>
         feeds += static_cast<std::int32_t>(ones<Popcnt>(m.feed));
     }
     if (bad != 0 || !classify.clean()) return -1;
-    if constexpr (List) fields = static_cast<std::int64_t>(listed);
+    if constexpr (List) fields = listed - r.start.data();
     r.feed_mask[blocks] = 0;
     r.feeds_before[blocks] = feeds;
     r.block_count = blocks;
