@@ -116,12 +116,12 @@ char* fixed_from_decimal(char* out, const Decimal& d) {
     return write_millionths(out, millionths);
 }
 
-// fixed_from_text once 24 bytes from first can be read; Checked: the index
+// fixed_from_text once 32 bytes from first can be read; Checked: the index
 // has checked them, and a digit is told by one bit.
 template <bool Checked> static char* copy_fixed(char* out, const char* first) {
-    // Eight bytes at a time, as numbers.hpp reads them: the integer part and
-    // the decimals each end within eight bytes, and 24 bytes hold the text
-    // and the byte after it.
+    // Eight bytes at a time, as numbers.hpp reads them: the integer part ends
+    // within eight bytes and the decimals within sixteen, and 32 bytes hold
+    // the text and the byte after it.
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     auto stops = [](const char* at) {
         std::uint64_t v = eight::load(at);
@@ -134,20 +134,39 @@ template <bool Checked> static char* copy_fixed(char* out, const char* first) {
     if (whole == 0 || (whole > 1 && *p == '0') || p[whole] != '.') return nullptr;
     const char* decimals = p + whole + 1;
     stop = stops(decimals);
-    if (stop == 0) return nullptr;
     int n = std::countr_zero(stop) >> 3;
-    if (n == 0 || n > 6 || !is_blank(decimals[n])) return nullptr;
+    if (stop == 0) {
+        stop = stops(decimals + 8);
+        if (stop == 0) return nullptr;
+        n = 8 + (std::countr_zero(stop) >> 3);
+    }
+    if (n == 0 || !is_blank(decimals[n])) return nullptr;
     std::memcpy(out, first, 24);
-    std::memcpy(out + (decimals + n - first), "00000000", 8);
-    return out + (decimals - first) + 6;
+    char* six = out + (decimals - first); // the six decimals written
+    if (n <= 6) {
+        std::memcpy(six + n, "00000000", 8);
+        return six + 6;
+    }
+    // More decimals: the seventh decides, as for fixed_from_decimal, where
+    // it is neither 4 nor 5 and the first six are not all that stands.
+    char seventh = decimals[6];
+    if (seventh == '4' || seventh == '5') return nullptr;
+    if (whole == 1 && *p == '0' && std::memcmp(decimals, "000000", 6) == 0) return nullptr;
+    if (seventh > '5') {
+        int i = 5;
+        for (; i >= 0 && six[i] == '9'; --i) six[i] = '0';
+        if (i < 0) return nullptr; // the carry goes on into the integer part
+        ++six[i];
+    }
+    return six + 6;
 }
 
 char* fixed_from_text(char* out, const char* first, const char* readable) {
-    return readable - first < 24 ? nullptr : copy_fixed<false>(out, first);
+    return readable - first < 32 ? nullptr : copy_fixed<false>(out, first);
 }
 
 char* fixed_from_checked_text(char* out, const char* first, const char* checked_end) {
-    return checked_end - first < 24 ? nullptr : copy_fixed<true>(out, first);
+    return checked_end - first < 32 ? nullptr : copy_fixed<true>(out, first);
 }
 
 } // namespace enh

@@ -27,12 +27,14 @@ char* format_fixed(char* first, double value);
 char* fixed_from_decimal(char* out, const Decimal& d);
 
 // Writes what format_fixed writes for the double of the text at first, where
-// the text is that already but for the zeros that end it: an optional minus,
-// an integer part of one to seven digits that begins with no zero but 0
-// alone, a point and one to six decimals, then whitespace, where 24 bytes
-// from first can be read (up to readable). The digits then decide it, as for
-// fixed_from_decimal. Returns null, having written nothing of use, where the
-// text is not so, and on a big-endian machine. Writes up to 24 bytes.
+// the text is that already but for its last decimals: an optional minus, an
+// integer part of one to seven digits that begins with no zero but 0 alone,
+// a point and one to fifteen decimals, then whitespace, where 32 bytes from
+// first can be read (up to readable). Up to six decimals are written out to
+// six; past six, the seventh rounds them where the digits decide it, as for
+// fixed_from_decimal, and the rounding does not carry into the integer
+// part. Returns null, having written nothing of use, where the text is not
+// so, and on a big-endian machine. Writes up to 24 bytes.
 char* fixed_from_text(char* out, const char* first, const char* readable);
 // The same for text that the index has checked up to checked_end.
 char* fixed_from_checked_text(char* out, const char* first, const char* checked_end);

@@ -145,9 +145,9 @@ void check_fields(std::string_view text) {
                 return is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
                        is_blank(ch);
             };
-            if (last - p >= 24 && std::all_of(p, p + 24, taken)) {
+            if (last - p >= 32 && std::all_of(p, p + 32, taken)) {
                 char again[64];
-                char* checked = fixed_from_checked_text(again, p, p + 24);
+                char* checked = fixed_from_checked_text(again, p, p + 32);
                 if ((checked == nullptr) != (copied == nullptr) ||
                     (checked && std::string_view(again, static_cast<std::size_t>(checked - again)) !=
                                     std::string_view(mine, static_cast<std::size_t>(copied - mine))))
