@@ -62,7 +62,10 @@ static bool open_region(Cursor& c, bool list) {
     constexpr std::size_t size = Region::size;
     Input& in = c.in;
     if (offset_of(in, in.cur) < c.unchecked_end) return false;
-    if (static_cast<std::size_t>(in.end - in.cur) < size) fill(in);
+    // Near the end of the buffer a region takes what is left, so that
+    // reading on moves little text to the front.
+    constexpr std::size_t least = size / 16;
+    if (static_cast<std::size_t>(in.end - in.cur) < least) fill(in);
     const char* first = in.cur;
     std::size_t available = static_cast<std::size_t>(in.end - first);
     const char* last = in.end;
