@@ -279,21 +279,26 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
                          (t.numbered && !t.out_of_order);
     const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
     const bool zero_matters = t.role == Role::pure && !t.warned_zero;
-    const auto rows = static_cast<std::size_t>(
-        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
-    std::size_t token = c.token, n = 0;
-    for (; n < rows && g.tokens - token >= width; ++n, token += width) {
-        const char* first = g.base + g.start[token];
+    // The rows it may take, and what it reads, in locals: the stores to b
+    // could otherwise be taken to change them.
+    const auto rows = std::min(
+        static_cast<std::size_t>(
+            std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k))),
+        (g.tokens - c.token) / width);
+    const char *const base = g.base, *const end = g.end, *const readable = c.in.end;
+    const std::uint16_t* start = g.start.data() + c.token;
+    const long long expected = t.first_index + t.row;
+    std::size_t n = 0;
+    for (; n < rows; ++n, start += width) {
+        const char* first = base + start[0];
         if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
-        int digits = checked_digits(first, g.end, index);
-        if (digits == 0 || goes_on_as_real(first + digits, g.end)) break;
-        if (check_order &&
-            static_cast<long long>(index) != t.first_index + t.row + static_cast<std::int64_t>(n))
+        int digits = checked_digits(first, end, index);
+        if (digits == 0 || goes_on_as_real(first + digits, end)) break;
+        if (check_order && static_cast<long long>(index) != expected + static_cast<long long>(n))
             break;
-        const char* text = g.base + g.start[token + value_field];
-        double x = decimal_value(decimal_of(Field{text, g.end, c.in.end, nullptr, false}, g.end),
-                                 text);
+        const char* text = base + start[value_field];
+        double x = decimal_value(decimal_of(Field{text, end, readable, nullptr, false}, end), text);
         if (x == 0 && zero_matters) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
@@ -337,20 +342,25 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const Region& g = c.region;
     const Template& p = t.variant->parameter_template;
     const std::size_t width = p.fields, rcore = p.takes[0].field, fcoat = p.takes[1].field;
-    const auto rows = static_cast<std::size_t>(
-        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
-    std::size_t token = c.token, n = 0;
-    for (; n < rows && g.tokens - token >= width && used + Rows::row_room <= Rows::text_room;
-         ++n, token += width) {
-        if (!begins_line(g, g.base + g.start[token])) break;
+    // As in read_run, in locals.
+    const auto rows = std::min(
+        static_cast<std::size_t>(
+            std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k))),
+        (g.tokens - c.token) / width);
+    const char *const base = g.base, *const end = g.end, *const readable = c.in.end;
+    const std::uint16_t* start = g.start.data() + c.token;
+    char* const text = b.text.data();
+    std::size_t n = 0;
+    for (; n < rows && used + Rows::row_room <= Rows::text_room; ++n, start += width) {
+        if (!begins_line(g, base + start[0])) break;
         auto field = [&](std::size_t j) {
-            return Field{g.base + g.start[token + j], g.end, c.in.end, nullptr, false};
+            return Field{base + start[j], end, readable, nullptr, false};
         };
-        RecordSink sink(t, b.text.data() + used, g.end);
+        RecordSink sink(t, text + used, end);
         sink.real(0, c, field(rcore));
         sink.real(1, c, field(fcoat));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
-        used = static_cast<std::size_t>(sink.out - b.text.data());
+        used = static_cast<std::size_t>(sink.out - text);
         b.text_end[k + n] = static_cast<std::uint32_t>(used);
         b.whole[k + n] = true;
     }
