@@ -11,7 +11,7 @@
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
 ceiling_tally9=214
-ceiling_enhance9=1860
+ceiling_enhance9=1820
 cases=100000
 
 build=$(cd "$1" && pwd)
