@@ -262,6 +262,24 @@ static bool begins_line(const Region& g, const char* first) {
     return first != g.base && first[-1] == '\n';
 }
 
+// What a run reads, in locals, which the stores to a block cannot change:
+// how many records of width fields it may take into a block from its row k
+// on, before row last and whole in the region; and the region's text, the
+// input's end, and where the first record's fields begin.
+struct RunView {
+    std::size_t rows;
+    const char *base, *end, *readable;
+    const std::uint16_t* start;
+};
+static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::size_t width) {
+    const Cursor& c = t.cursor;
+    const Region& g = c.region;
+    auto room = static_cast<std::size_t>(
+        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
+    return {std::min(room, (g.tokens - c.token) / width), g.base, g.end, c.in.end,
+            g.start.data() + c.token};
+}
+
 // Reads result rows into b from its row k on while they lie whole in the
 // region and have nothing to say: each begins a line, its index is written
 // as digits alone and is its place's where that is checked, and its value is
@@ -279,26 +297,21 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
                          (t.numbered && !t.out_of_order);
     const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
     const bool zero_matters = t.role == Role::pure && !t.warned_zero;
-    // The rows it may take, and what it reads, in locals: the stores to b
-    // could otherwise be taken to change them.
-    const auto rows = std::min(
-        static_cast<std::size_t>(
-            std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k))),
-        (g.tokens - c.token) / width);
-    const char *const base = g.base, *const end = g.end, *const readable = c.in.end;
-    const std::uint16_t* start = g.start.data() + c.token;
+    const RunView v = view_run(t, k, last, width);
+    const std::uint16_t* start = v.start;
     const long long expected = t.first_index + t.row;
     std::size_t n = 0;
-    for (; n < rows; ++n, start += width) {
-        const char* first = base + start[0];
+    for (; n < v.rows; ++n, start += width) {
+        const char* first = v.base + start[0];
         if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
-        int digits = checked_digits(first, end, index);
-        if (digits == 0 || goes_on_as_real(first + digits, end)) break;
+        int digits = checked_digits(first, v.end, index);
+        if (digits == 0 || goes_on_as_real(first + digits, v.end)) break;
         if (check_order && static_cast<long long>(index) != expected + static_cast<long long>(n))
             break;
-        const char* text = base + start[value_field];
-        double x = decimal_value(decimal_of(Field{text, end, readable, nullptr, false}, end), text);
+        const char* text = v.base + start[value_field];
+        double x =
+            decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end), text);
         if (x == 0 && zero_matters) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
@@ -342,21 +355,16 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const Region& g = c.region;
     const Template& p = t.variant->parameter_template;
     const std::size_t width = p.fields, rcore = p.takes[0].field, fcoat = p.takes[1].field;
-    // As in read_run, in locals.
-    const auto rows = std::min(
-        static_cast<std::size_t>(
-            std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k))),
-        (g.tokens - c.token) / width);
-    const char *const base = g.base, *const end = g.end, *const readable = c.in.end;
-    const std::uint16_t* start = g.start.data() + c.token;
+    const RunView v = view_run(t, k, last, width);
+    const std::uint16_t* start = v.start;
     char* const text = b.text.data();
     std::size_t n = 0;
-    for (; n < rows && used + Rows::row_room <= Rows::text_room; ++n, start += width) {
-        if (!begins_line(g, base + start[0])) break;
+    for (; n < v.rows && used + Rows::row_room <= Rows::text_room; ++n, start += width) {
+        if (!begins_line(g, v.base + start[0])) break;
         auto field = [&](std::size_t j) {
-            return Field{base + start[j], end, readable, nullptr, false};
+            return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
-        RecordSink sink(t, text + used, end);
+        RecordSink sink(t, text + used, v.end);
         sink.real(0, c, field(rcore));
         sink.real(1, c, field(fcoat));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
