@@ -423,6 +423,18 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "datos.txt:2:1: warning: line 2 holds 8 numbers, the lines before it 9: a number is "
              "probably missing there, so record 3 begins inside line 3\n",
          three_rows + "0.080000\t0.600000\t2.000000\n0.090000\t0.700000\t2.000000\n"},
+        // Indexes beyond long long are clamped to it, and are compared as
+        // clamped; reading them may not overflow.
+        {"indexes beyond long long",
+         {{"z_Output.txt", "9223372036854775807 0 0 2.5 0 0\n9223372036854775808 0 0 3.0 0 0\n"
+                           "9223372036854775809 0 0 4.0 0 0\n"}},
+         "",
+         0,
+         w + "z_Output.txt:2:1: warning: the index 9223372036854775807 and the index 2 no longer "
+             "differ by 9223372036854775806 as the rows before did at z_Output_pure.txt:2:1: a row "
+             "is probably missing from one of the two tables, and from here on each enhancement "
+             "divides two different cases\n",
+         three_rows},
         {"a row missing from one result table",
          {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"}},
          "",

@@ -299,7 +299,8 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     const bool zero_matters = t.role == Role::pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
-    const long long expected = t.first_index + t.row;
+    // A numbered table's first index is 0 or 1; another's may be any.
+    const long long expected = check_order ? t.first_index + t.row : 0;
     std::size_t n = 0;
     for (; n < v.rows; ++n, start += width) {
         const char* first = v.base + start[0];
@@ -376,7 +377,7 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     return n;
 }
 
-bool fill_rows(Table& t, Rows& b) {
+bool fill_rows(Table& t, Rows& b, bool runs) {
     b.first = t.row;
     b.count = 0;
     b.messages.clear();
@@ -391,7 +392,7 @@ bool fill_rows(Table& t, Rows& b) {
     std::size_t used = 0;
     for (std::size_t k = 0; t.row < last && used + Rows::row_room <= Rows::text_room; ++k) {
         if (parameters) {
-            if (std::size_t run = read_record_run(t, b, k, last, used); run > 0) {
+            if (std::size_t run = runs ? read_record_run(t, b, k, last, used) : 0; run > 0) {
                 k += run - 1;
                 b.count = k + 1;
                 continue;
@@ -401,7 +402,7 @@ bool fill_rows(Table& t, Rows& b) {
             used = static_cast<std::size_t>(out - b.text.data());
             b.text_end[k] = static_cast<std::uint32_t>(used);
         } else {
-            if (std::size_t run = read_run(t, b, k, last); run > 0) {
+            if (std::size_t run = runs ? read_run(t, b, k, last) : 0; run > 0) {
                 k += run - 1;
                 b.count = k + 1;
                 continue;

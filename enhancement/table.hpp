@@ -98,6 +98,9 @@ const char* unit(const Table& t);
 void skip_header(Table& t);
 
 // Fills b with the next rows; false once the rows are done or a read failed.
-bool fill_rows(Table& t, Rows& b);
+// Records that lie whole in the checked text and have nothing to say are
+// read in runs; without runs, each goes through apply, which reads the same
+// (the fuzzer compares the two).
+bool fill_rows(Table& t, Rows& b, bool runs = true);
 
 } // namespace enh

@@ -5,16 +5,21 @@
 // - every real the rules accept has the bits that strtod gives its text, and
 //   every integer the value that strtoll gives it, clamped;
 // - a real written from its own digits reads as printf writes its double;
-// - where records begin, and what is located, does not depend on the blocks.
+// - where records begin, and what is located, does not depend on the blocks;
+// - enhance's tables read the same rows, values, places, texts and messages
+//   in runs as record by record.
 #include "apply.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
 #include "numbers.hpp"
 #include "records.hpp"
+#include "table.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <memory>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -166,11 +171,65 @@ void check_fields(std::string_view text) {
 
 } // namespace
 
+// What enhance takes from the text as one of its tables, n rows of it, a
+// line per row and per message.
+std::vector<std::string> fill_table(std::string_view text, Role role, const Variant& v,
+                                    long long n, std::size_t chunk, bool runs) {
+    std::atomic<bool> compare{true};
+    Table t{"enhance9", "table", role, &v, memory_cursor(text, Finding::listed, chunk)};
+    t.rows = n;
+    t.compare = &compare;
+    auto b = std::make_unique<Rows>();
+    std::vector<std::string> said;
+    char line[512];
+    for (bool more = n > 0; more;) {
+        more = fill_rows(t, *b, runs);
+        for (std::size_t k = 0; k < b->count; ++k) {
+            std::string row = std::to_string(b->first + static_cast<std::int64_t>(k));
+            row += b->whole[k] ? " whole" : " not whole";
+            if (role == Role::parameters) {
+                std::size_t from = k == 0 ? 0 : b->text_end[k - 1];
+                row += ' ';
+                row.append(b->text.data() + from, b->text_end[k] - from);
+            } else {
+                std::snprintf(line, sizeof line, " %016llx",
+                              static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(b->value[k])));
+                row += line;
+                if (b->whole[k]) {
+                    Position at = b->index_at[k].position();
+                    std::snprintf(line, sizeof line, " %lld at %lld:%lld", b->index[k],
+                                  static_cast<long long>(at.line), static_cast<long long>(at.column));
+                    row += line;
+                }
+            }
+            said.push_back(row);
+        }
+        for (const Message& m : b->messages)
+            said.push_back(std::to_string(m.row) + " " + std::to_string(static_cast<int>(m.about)) +
+                           " " + m.text);
+        said.push_back("fails at " + std::to_string(b->fails_at) + ", shifted from " +
+                       std::to_string(b->shifted_from));
+    }
+    return said;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const Template& t = templates[data[0] % std::size(templates)];
     std::size_t chunk = 1 + data[1] % 16;
     std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+    // As a table of enhance's: records of datos.txt, or result rows.
+    if (&t == &templates[0] || &t == &templates[1] || &t == &templates[4]) {
+        bool parameters = &t != &templates[4];
+        const Variant v = variant(&t == &templates[1] ? 10 : 9);
+        Role role = parameters ? Role::parameters : data[1] & 16 ? Role::pure : Role::result;
+        auto n = static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (data[1] >> 5);
+        constexpr std::size_t large = std::size_t{1} << 18;
+        std::vector<std::string> one_by_one = fill_table(text, role, v, n, large, false);
+        if (fill_table(text, role, v, n, large, true) != one_by_one ||
+            fill_table(text, role, v, n, chunk, true) != one_by_one)
+            std::abort();
+    }
     std::vector<Step> small = read_all(text, t, chunk, true);
     std::vector<Step> large = read_all(text, t, std::size_t{1} << 18, true);
     std::vector<Step> plain = read_all(text, t, std::size_t{1} << 18, false);
