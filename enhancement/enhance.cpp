@@ -71,11 +71,22 @@ static Row row_of(const Rows& pr, const Rows& rr, const Rows& dr, std::int64_t i
     w.values = pr.whole[w.p] && rr.whole[w.r];
     return w;
 }
-static void write_case(Output& out, const Rows& pr, const Rows& rr, const Rows& dr, const Row& w) {
+// Whether the indexes of row w part from where the first compared stood,
+// which it notes where it is the first.
+static bool indexes_part(const Rows& pr, const Rows& rr, const Row& w,
+                         std::optional<wide>& difference) {
+    wide d = wide{rr.index[w.r]} - pr.index[w.p];
+    if (!difference) difference = d;
+    return d != *difference;
+}
+// Writes row w; false where a table lacks any of it.
+static bool write_case(Output& out, const Rows& pr, const Rows& rr, const Rows& dr, const Row& w) {
+    bool whole = w.values && dr.whole[w.d];
     std::size_t from = w.d == 0 ? 0 : dr.text_end[w.d - 1];
     write_row(out, std::string_view(dr.text.data() + from, dr.text_end[w.d] - from),
               w.values ? rr.value[w.r] / pr.value[w.p] : std::numeric_limits<double>::quiet_NaN(),
               line_end);
+    return whole;
 }
 
 // Writes the rows from i to before run, of which no table has anything to
@@ -86,13 +97,8 @@ static std::int64_t write_quiet(Output& out, const Rows& pr, const Rows& rr, con
                                 std::optional<wide>& difference, int& status) {
     for (; i < run; ++i) {
         Row w = row_of(pr, rr, dr, i);
-        if (w.values && compare) {
-            wide d = wide{rr.index[w.r]} - pr.index[w.p];
-            if (!difference) difference = d;
-            if (d != *difference && !shifted) return i;
-        }
-        if (!w.values || !dr.whole[w.d]) status = 1;
-        write_case(out, pr, rr, dr, w);
+        if (w.values && compare && indexes_part(pr, rr, w, difference) && !shifted) return i;
+        if (!write_case(out, pr, rr, dr, w)) status = 1;
     }
     return i;
 }
@@ -168,12 +174,8 @@ static int run(int argc, char** argv) {
                             shifted, difference, status);
         for (; i < run; ++i) {
             Row w = row_of(pr, rr, dr, i);
-            bool parts = false;
-            if (w.values && compare.load(std::memory_order_relaxed)) {
-                wide d = wide{rr.index[w.r]} - pr.index[w.p];
-                if (!difference) difference = d;
-                parts = d != *difference && !shifted;
-            }
+            bool parts = w.values && compare.load(std::memory_order_relaxed) &&
+                         indexes_part(pr, rr, w, difference) && !shifted;
             // Where the indexes part, that says more than a table's rows out
             // of their order at the same row.
             if (alone) {
@@ -183,17 +185,15 @@ static int run(int argc, char** argv) {
             if (parts) {
                 // Says so once, and compares no more.
                 compare.store(false, std::memory_order_relaxed);
-                report(program,
-                       index_differs(result.name, rr.index_at[w.r].position(), rr.index[w.r],
-                                     pure.name, pr.index_at[w.p].position(), pr.index[w.p],
-                                     static_cast<long long>(*difference)));
+                report(program, index_differs(result.name, rr.index_at[w.r].position(),
+                                              rr.index[w.r], pure.name, pr.index_at[w.p].position(),
+                                              pr.index[w.p], static_cast<long long>(*difference)));
             }
             if (alone) {
                 relay.say_held(D, i);
                 if (pr.fails_at == i || rr.fails_at == i || dr.fails_at == i) return fail();
             }
-            if (!w.values || !dr.whole[w.d]) status = 1;
-            write_case(out, pr, rr, dr, w);
+            if (!write_case(out, pr, rr, dr, w)) status = 1;
         }
     }
     // What the tables said after their last row: that more rows follow in a

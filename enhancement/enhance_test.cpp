@@ -413,7 +413,8 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
                         "1 2 0.08 4 5 6 0.6 8 9\n1 2 0.09 4 5 6 0.7 8 9\n"},
           {"z_Output.txt",
            "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n5 0 0 4.0 0 0\n"},
-          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0\n0 3 0 0 2 0 0\n4 0 0 2 0 0\n5 0 0 2 0 0\n"}},
+          {"z_Output_pure.txt",
+           "1 0 0 2 0 0\n2 0 0 2 0\n0 3 0 0 2 0 0\n4 0 0 2 0 0\n5 0 0 2 0 0\n"}},
          "",
          0,
          w +

@@ -163,23 +163,42 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
         // where the index has checked it.
         if (t.find_first_not_of("0123456789+-.eE") == std::string::npos) {
             std::string checked = t + " 1.5 -2.5e3\t3 .4 5.\n6E+7 8 9.5 10";
-            end = enh::fixed_from_checked_text(out, checked.data(), checked.data() + checked.size());
+            end =
+                enh::fixed_from_checked_text(out, checked.data(), checked.data() + checked.size());
             EXPECT_EQ(end ? std::string(out, end) : "not copied", result) << t;
         }
         return result;
     };
-    for (std::string t : {"0.5", "-0.0", "0.0", "7.25", "-3.141593", "1234567.123456",
-                          "9999999.999999", "1.000001", "-100.5", "1.1234567", "0.0206017",
-                          "0.1999996", "2.1234563999", "9.999998999999999",
-                          "0.000001", "-0.0000010"})
+    for (std::string t :
+         {"0.5", "-0.0", "0.0", "7.25", "-3.141593", "1234567.123456", "9999999.999999", "1.000001",
+          "-100.5", "1.1234567", "0.0206017", "0.1999996", "2.1234563999", "9.999998999999999",
+          "0.000001", "-0.0000010"})
         EXPECT_EQ(copied(t), printf_lf(std::strtod(t.c_str(), nullptr))) << t;
     // Not copied: what is no such text, a seventh decimal of 4 or 5, a value
     // that the first six decimals leave 0, a carry into the integer part,
     // and more decimals than the copy reads.
-    for (std::string t : {"5", "5.", ".5", "+1.5", "-.5", "05.5", "00.5", "12345678.5", "1.5e3",
-                          "1.5E3", "1.5.3", "--1.5", "1.5x", "1.1234565", "1.1234564999",
-                          "0.0000009", "-0.0000006", "-0.0000003", "0.9999996", "-9.99999999",
-                          "1.1234567890123456", "123456789012345678901234567890",
+    for (std::string t : {"5",
+                          "5.",
+                          ".5",
+                          "+1.5",
+                          "-.5",
+                          "05.5",
+                          "00.5",
+                          "12345678.5",
+                          "1.5e3",
+                          "1.5E3",
+                          "1.5.3",
+                          "--1.5",
+                          "1.5x",
+                          "1.1234565",
+                          "1.1234564999",
+                          "0.0000009",
+                          "-0.0000006",
+                          "-0.0000003",
+                          "0.9999996",
+                          "-9.99999999",
+                          "1.1234567890123456",
+                          "123456789012345678901234567890",
                           "1.12345678901234567890123456"})
         EXPECT_EQ(copied(t), "not copied") << t;
     // Text that ends too near the end of what can be read is left too.

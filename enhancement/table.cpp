@@ -293,8 +293,8 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     constexpr std::size_t value_field = indexed_row.takes[1].field;
     static_assert(indexed_row.takes[0].op == Op::index && indexed_row.takes[0].field == 0 &&
                   indexed_row.takes[1].op == Op::real && indexed_row.take_count == 2);
-    const bool compare = t.compare->load(std::memory_order_relaxed) ||
-                         (t.numbered && !t.out_of_order);
+    const bool compare =
+        t.compare->load(std::memory_order_relaxed) || (t.numbered && !t.out_of_order);
     const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
     const bool zero_matters = t.role == Role::pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
@@ -391,22 +391,20 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
         std::min<std::int64_t>(t.rows, t.row + static_cast<std::int64_t>(Rows::capacity));
     std::size_t used = 0;
     for (std::size_t k = 0; t.row < last && used + Rows::row_room <= Rows::text_room; ++k) {
+        std::size_t run = !runs        ? 0
+                          : parameters ? read_record_run(t, b, k, last, used)
+                                       : read_run(t, b, k, last);
+        if (run > 0) {
+            k += run - 1;
+            b.count = k + 1;
+            continue;
+        }
         if (parameters) {
-            if (std::size_t run = runs ? read_record_run(t, b, k, last, used) : 0; run > 0) {
-                k += run - 1;
-                b.count = k + 1;
-                continue;
-            }
             char* out = b.text.data() + used;
             b.whole[k] = read_record(t, out);
             used = static_cast<std::size_t>(out - b.text.data());
             b.text_end[k] = static_cast<std::uint32_t>(used);
         } else {
-            if (std::size_t run = runs ? read_run(t, b, k, last) : 0; run > 0) {
-                k += run - 1;
-                b.count = k + 1;
-                continue;
-            }
             b.whole[k] = read_row(t, b, k);
         }
         b.count = k + 1;

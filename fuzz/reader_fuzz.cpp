@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <memory>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,8 +154,9 @@ void check_fields(std::string_view text) {
                 char again[64];
                 char* checked = fixed_from_checked_text(again, p, p + 32);
                 if ((checked == nullptr) != (copied == nullptr) ||
-                    (checked && std::string_view(again, static_cast<std::size_t>(checked - again)) !=
-                                    std::string_view(mine, static_cast<std::size_t>(copied - mine))))
+                    (checked &&
+                     std::string_view(again, static_cast<std::size_t>(checked - again)) !=
+                         std::string_view(mine, static_cast<std::size_t>(copied - mine))))
                     std::abort();
             }
         }
@@ -169,12 +170,10 @@ void check_fields(std::string_view text) {
     }
 }
 
-} // namespace
-
 // What enhance takes from the text as one of its tables, n rows of it, a
 // line per row and per message.
-std::vector<std::string> fill_table(std::string_view text, Role role, const Variant& v,
-                                    long long n, std::size_t chunk, bool runs) {
+std::vector<std::string> fill_table(std::string_view text, Role role, const Variant& v, long long n,
+                                    std::size_t chunk, bool runs) {
     std::atomic<bool> compare{true};
     Table t{"enhance9", "table", role, &v, memory_cursor(text, Finding::listed, chunk)};
     t.rows = n;
@@ -192,13 +191,15 @@ std::vector<std::string> fill_table(std::string_view text, Role role, const Vari
                 row += ' ';
                 row.append(b->text.data() + from, b->text_end[k] - from);
             } else {
-                std::snprintf(line, sizeof line, " %016llx",
-                              static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(b->value[k])));
+                std::snprintf(
+                    line, sizeof line, " %016llx",
+                    static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(b->value[k])));
                 row += line;
                 if (b->whole[k]) {
                     Position at = b->index_at[k].position();
                     std::snprintf(line, sizeof line, " %lld at %lld:%lld", b->index[k],
-                                  static_cast<long long>(at.line), static_cast<long long>(at.column));
+                                  static_cast<long long>(at.line),
+                                  static_cast<long long>(at.column));
                     row += line;
                 }
             }
@@ -213,6 +214,8 @@ std::vector<std::string> fill_table(std::string_view text, Role role, const Vari
     return said;
 }
 
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const Template& t = templates[data[0] % std::size(templates)];
@@ -223,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool parameters = &t != &templates[4];
         const Variant v = variant(&t == &templates[1] ? 10 : 9);
         Role role = parameters ? Role::parameters : data[1] & 16 ? Role::pure : Role::result;
-        auto n = static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (data[1] >> 5);
+        auto n =
+            static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (data[1] >> 5);
         constexpr std::size_t large = std::size_t{1} << 18;
         std::vector<std::string> one_by_one = fill_table(text, role, v, n, large, false);
         if (fill_table(text, role, v, n, large, true) != one_by_one ||
