@@ -133,21 +133,14 @@ long long long_integer(const Cursor& c);
 }
 // How many digits, up to seven, as most indexes have, the text at first
 // begins with, read eight at a time where eight bytes can be read, and
-// their value; 0 where that does not tell.
+// their value; 0 where that does not tell. Checked: the index has checked
+// the text up to readable, which tells a digit by one bit.
+template <bool Checked = false>
 [[gnu::always_inline]] inline int short_digits(const char* first, const char* readable,
                                                std::uint64_t& value) {
     int n = 0;
     if (std::endian::native == std::endian::little && readable - first >= 8 &&
-        eight::leading(eight::load(first), n, value))
-        return n;
-    return 0;
-}
-// The same in text that the index has checked up to checked_end.
-[[gnu::always_inline]] inline int checked_digits(const char* first, const char* checked_end,
-                                                 std::uint64_t& value) {
-    int n = 0;
-    if (std::endian::native == std::endian::little && checked_end - first >= 8 &&
-        eight::leading<true>(eight::load(first), n, value))
+        eight::leading<Checked>(eight::load(first), n, value))
         return n;
     return 0;
 }

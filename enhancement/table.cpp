@@ -306,7 +306,7 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
         const char* first = v.base + start[0];
         if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
-        int digits = checked_digits(first, v.end, index);
+        int digits = short_digits<true>(first, v.end, index);
         if (digits == 0 || goes_on_as_real(first + digits, v.end)) break;
         if (check_order && static_cast<long long>(index) != expected + static_cast<long long>(n))
             break;
