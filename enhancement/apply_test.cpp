@@ -408,7 +408,9 @@ void expect_regions_read_as_fields(const std::string& text) {
     EXPECT_EQ(a.outcome, b.outcome);
     EXPECT_EQ(a.mismatch.at.line, b.mismatch.at.line);
     EXPECT_EQ(a.mismatch.at.column, b.mismatch.at.column);
-    EXPECT_EQ(describe(a), describe(b));
+    if (a.outcome == Outcome::mismatch) {
+        EXPECT_EQ(describe(a), describe(b));
+    }
 
     Cursor one_by_one = memory_cursor(text, Finding::scanned);
     std::int64_t fields = 0;

@@ -31,18 +31,20 @@ struct Region {
     static constexpr std::size_t blocks = size / 64 + 2; // and one past the end
     const char* base = nullptr;                          // the text indexed is [base, end)
     const char* end = nullptr;
-    std::size_t tokens = 0;                          // reals listed
-    std::array<std::uint16_t, size / 2 + 8> start{}; // with room to list four past the last
+    std::size_t tokens = 0; // reals listed
+    // The arrays are set as the text is indexed, and read only that far:
+    // they start unset.
+    std::array<std::uint16_t, size / 2 + 8> start; // with room to list four past the last
     // Per 64 bytes, from base: the line feeds, and how many come before.
-    std::array<std::uint64_t, blocks> feed_mask{};
-    std::array<std::int32_t, blocks> feeds_before{};
+    std::array<std::uint64_t, blocks> feed_mask;
+    std::array<std::int32_t, blocks> feeds_before;
     // Without a list: per 64 bytes, where the reals begin, and which of
     // those follow whitespace that holds a line feed; and the numbers of
     // those reals, from 0 at base. A real at base is not among them: what
     // lies before base is not indexed.
-    std::array<std::uint64_t, blocks> start_mask{};
-    std::array<std::uint64_t, blocks> line_mask{};
-    std::array<std::uint16_t, size / 2 + 8> line_real{};
+    std::array<std::uint64_t, blocks> start_mask;
+    std::array<std::uint64_t, blocks> line_mask;
+    std::array<std::uint16_t, size / 2 + 8> line_real;
     std::size_t lines = 0;
     std::size_t block_count = 0;
 };

@@ -8,6 +8,8 @@
 // before cur. A UTF-8 byte order mark at the start of the text is skipped.
 #pragma once
 
+#include "unset.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,7 @@ struct Input {
     const char* memory = nullptr; // without a file: what is left of the text
     std::size_t memory_left = 0;
     std::size_t chunk = 0; // without a file: most bytes handed over at once
-    std::vector<char> buffer;
+    Buffer buffer;
     const char* cur = nullptr;
     const char* end = nullptr;
     bool started = false;                // the byte order mark has been looked for

@@ -325,4 +325,62 @@ template <Scan How>
     return scan_real_as<Scan::checked>(first, nullptr, d);
 }
 
+// The value of a real whose next short_reach bytes the index has checked,
+// where it is laid out as most are written: a sign or none, one to seven
+// digits, a point, decimals, and an exponent of two digits or none, fifteen
+// digits in all at most, as "4.7066320259e-01" or "-12.5"; and where its
+// value is one correctly rounded operation away. False for any other text,
+// which scan_checked takes. It reads no further than the 28th byte.
+[[gnu::always_inline]] inline bool checked_value(const char* first, double& x) noexcept {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    using eight::checked_digit, eight::checked_non_digits, eight::digits, eight::load;
+    const bool negative = *first == '-';
+    const char* p = first + is_sign(*first);
+    // One digit before the point, as most have, or up to seven.
+    int whole = 1;
+    std::uint64_t w = static_cast<std::uint64_t>(p[0] & 15);
+    if (p[1] != '.' || !checked_digit(p[0])) {
+        std::uint64_t a = load(p), stop = checked_non_digits(a);
+        if (stop == 0 || !checked_digit(p[0])) return false;
+        whole = std::countr_zero(stop) >> 3;
+        if (p[whole] != '.') return false;
+        w = digits(a << (64 - 8 * whole));
+    }
+    // The decimals, up to eight from each word; a word's first n digits
+    // are its top n bytes shifted up, and none where n is 0.
+    auto top = [](std::uint64_t v, int n) { return v << (63 - 8 * n) << 1; };
+    const char* f = p + whole + 1;
+    std::uint64_t b = load(f), stop = checked_non_digits(b);
+    int fraction = 0;
+    if (stop != 0) {
+        fraction = std::countr_zero(stop) >> 3;
+        w = w * eight::tens[fraction] + digits(top(b, fraction));
+    } else {
+        std::uint64_t c = load(f + 8);
+        stop = checked_non_digits(c);
+        if (stop == 0) return false;
+        int more = std::countr_zero(stop) >> 3;
+        w = (w * 100000000 + digits(b)) * eight::tens[more] + digits(top(c, more));
+        fraction = 8 + more;
+    }
+    if (whole + fraction > 15) return false;
+    // After the decimals of checked text: an exponent, or whitespace.
+    const char* e = f + fraction;
+    int exponent = -fraction;
+    if ((*e | 0x20) == 'e') {
+        const char* d = e + 1 + is_sign(e[1]);
+        if ((d[0] & d[1] & 0x10) == 0 || checked_digit(d[2])) return false;
+        int written = (d[0] & 15) * 10 + (d[1] & 15);
+        exponent += e[1] == '-' ? -written : written;
+    }
+    if (exponent < -22 || exponent > 22) return false;
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(w);
+    v = exponent < 0 ? v / powers[-exponent] : v * powers[exponent];
+    x = negative ? -v : v;
+    return true;
+}
+
 } // namespace enh

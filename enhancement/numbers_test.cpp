@@ -49,7 +49,8 @@ TEST(Numbers, RealsAreCorrectlyRounded) {
 
 // Where the short scan takes a text, it takes what the general one takes;
 // and on text of the bytes the index checks, as every text here is, the
-// scan that tells a digit by one bit takes the same texts, the same way.
+// scan that tells a digit by one bit takes the same texts, the same way, and
+// the value of the usual layouts is the correctly rounded one.
 TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
     if constexpr (std::endian::native != std::endian::little)
         GTEST_SKIP() << "the short scan reads eight digits at a time on little-endian machines";
@@ -59,7 +60,7 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
         for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
         return d;
     };
-    int short_ones = 0;
+    int short_ones = 0, usual_ones = 0;
     for (int i = 0; i < 100000; ++i) {
         // Built with += alone: GCC 12 warns of "text" + string where it
         // inlines them.
@@ -83,6 +84,12 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
         ASSERT_EQ(general.end, first + text.size()) << text;
         bool takes = scan_short(first, quick);
         ASSERT_EQ(scan_checked(first, checked), takes) << text;
+        // The value of the usual layouts, where it takes one.
+        if (double x = 0; checked_value(first, x)) {
+            ++usual_ones;
+            EXPECT_TRUE(same(x, std::strtod(text.c_str(), nullptr))) << text;
+            EXPECT_TRUE(takes) << text;
+        }
         if (!takes) continue;
         ++short_ones;
         EXPECT_EQ(quick.end, general.end) << text;
@@ -97,6 +104,7 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
             << text;
     }
     EXPECT_GT(short_ones, 30000);
+    EXPECT_GT(usual_ones, 5000);
 }
 
 // An integer beyond long long is clamped to it, with or without leading

@@ -2,6 +2,8 @@
 // beside it, which commit puts in its place.
 #pragma once
 
+#include "unset.hpp"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,7 +27,7 @@ struct Output {
     std::filesystem::path target; // the file written: name, or what its links name
     std::string temp;
     std::FILE* file = nullptr;
-    std::vector<char> buffer;
+    Buffer buffer;
     std::size_t used = 0;
     int error = 0; // errno of the first failed write
 };

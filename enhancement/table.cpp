@@ -311,8 +311,10 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
         if (check_order && static_cast<long long>(index) != expected + static_cast<long long>(n))
             break;
         const char* text = v.base + start[value_field];
-        double x =
-            decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end), text);
+        double x = 0;
+        if (v.end - text < short_reach || !checked_value(text, x))
+            x = decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end),
+                              text);
         if (x == 0 && zero_matters) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);

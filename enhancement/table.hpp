@@ -9,6 +9,7 @@
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "records.hpp"
+#include "unset.hpp"
 
 #include <array>
 #include <atomic>
@@ -50,9 +51,9 @@ struct Rows {
     // stands while indexes are compared.
     std::array<double, capacity> value;
     std::array<long long, capacity> index;
-    std::array<Place, capacity> index_at;
+    std::array<Unset<Place>, capacity> index_at;
     // datos.txt: "rcore\tfcoat\t" of each record, ending at text_end.
-    std::vector<char> text;
+    Buffer text;
     std::array<std::uint32_t, capacity> text_end;
     std::vector<Message> messages;
     std::int64_t fails_at = -1; // a read failed: the run ends at this row

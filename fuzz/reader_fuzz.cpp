@@ -196,7 +196,7 @@ std::vector<std::string> fill_table(std::string_view text, Role role, const Vari
                     static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(b->value[k])));
                 row += line;
                 if (b->whole[k]) {
-                    Position at = b->index_at[k].position();
+                    Position at = b->index_at[k].value.position();
                     std::snprintf(line, sizeof line, " %lld at %lld:%lld", b->index[k],
                                   static_cast<long long>(at.line),
                                   static_cast<long long>(at.column));

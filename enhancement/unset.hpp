@@ -1,0 +1,41 @@
+// Storage that is written before it is read, and so is not zeroed when it is
+// made: the buffers and the blocks of rows are large, and zeroing them is
+// most of what starting a run costs.
+#pragma once
+
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace enh {
+
+// An allocator whose vectors leave the elements they add by resizing unset.
+template <class T> struct UnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UnsetAllocator<U>; };
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Bytes of text: read or written a block at a time.
+using Buffer = std::vector<char, UnsetAllocator<char>>;
+
+// A T that its array's constructor leaves unset, where T's own would set it.
+template <class T> union Unset {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    Unset() noexcept {}
+    Unset& operator=(const T& v) noexcept {
+        value = v;
+        return *this;
+    }
+    T value;
+};
+
+} // namespace enh
