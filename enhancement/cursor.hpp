@@ -109,6 +109,11 @@ inline bool goes_on_as_real(const char* p, const char* last) {
     return p < last && (*p == '.' || exponent_digits(p, last));
 }
 
+// The same where the index has checked the text at p, and digits end at p:
+// what follows them in a checked real is a point, an exponent or
+// whitespace, and only whitespace lies at or below ' '.
+inline bool checked_goes_on_as_real(const char* p) { return static_cast<unsigned char>(*p) > ' '; }
+
 // A real field's text scanned, where it is not a long field.
 [[gnu::always_inline]] inline Decimal decimal_of(const Field& f) {
     Decimal d;

@@ -185,9 +185,10 @@ static int run(int argc, char** argv) {
             if (parts) {
                 // Says so once, and compares no more.
                 compare.store(false, std::memory_order_relaxed);
-                report(program, index_differs(result.name, rr.index_at[w.r].value.position(),
-                                              rr.index[w.r], pure.name, pr.index_at[w.p].value.position(),
-                                              pr.index[w.p], static_cast<long long>(*difference)));
+                report(program,
+                       index_differs(result.name, rr.index_at[w.r].value.position(), rr.index[w.r],
+                                     pure.name, pr.index_at[w.p].value.position(), pr.index[w.p],
+                                     static_cast<long long>(*difference)));
             }
             if (alone) {
                 relay.say_held(D, i);

@@ -136,6 +136,14 @@ constexpr bool one_bit_tells_digits() {
     return true;
 }
 static_assert(one_bit_tells_digits(), "bit 4 does not tell the digits among the bytes taken");
+// And it tells whitespace from the rest of a real by the byte's value.
+constexpr bool blanks_lie_low() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (of(static_cast<unsigned char>(c)) != 0 && is_blank(static_cast<char>(c)) != (c <= ' '))
+            return false;
+    return true;
+}
+static_assert(blanks_lie_low(), "a byte taken above ' ' is whitespace, or one below is not");
 } // namespace klass
 
 // The mask of the bytes just after those of m, the block before having had

@@ -280,6 +280,12 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
             g.start.data() + c.token};
 }
 
+// The value of a real in a run that checked_value does not take: out of
+// the loop, which the usual ones keep to themselves.
+[[gnu::noinline, gnu::cold]] static double unusual_value(const RunView& v, const char* text) {
+    return decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end), text);
+}
+
 // Reads result rows into b from its row k on while they lie whole in the
 // region and have nothing to say: each begins a line, its index is written
 // as digits alone and is its place's where that is checked, and its value is
@@ -307,14 +313,12 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
         if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
         int digits = short_digits<true>(first, v.end, index);
-        if (digits == 0 || goes_on_as_real(first + digits, v.end)) break;
+        if (digits == 0 || checked_goes_on_as_real(first + digits)) break;
         if (check_order && static_cast<long long>(index) != expected + static_cast<long long>(n))
             break;
         const char* text = v.base + start[value_field];
         double x = 0;
-        if (v.end - text < short_reach || !checked_value(text, x))
-            x = decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end),
-                              text);
+        if (v.end - text < short_reach || !checked_value(text, x)) x = unusual_value(v, text);
         if (x == 0 && zero_matters) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
