@@ -23,11 +23,6 @@ namespace enh {
 
 namespace fs = std::filesystem;
 
-static constexpr std::size_t output_block = std::size_t{1} << 16;
-// Room for a row of three fixed-point doubles, the longest of which has 309
-// integer digits.
-static constexpr std::size_t row_room = 1024;
-
 // The temporary file of the output being written, removed if a signal ends
 // the program first.
 static char pending[4096];
@@ -144,7 +139,7 @@ bool create_output(Output& out, const char* program, const char* name) {
     return true;
 }
 
-static void flush(Output& out) {
+void flush(Output& out) {
     errno = 0;
     if (out.used != 0 && out.error == 0 &&
         std::fwrite(out.buffer.data(), 1, out.used, out.file) != out.used)
@@ -165,15 +160,6 @@ void write(Output& out, std::string_view text) {
         out.used += n;
         text.remove_prefix(n);
     }
-}
-
-void write_row(Output& out, std::string_view before, double value, std::string_view after) {
-    static_assert(680 + fixed_room <= row_room);
-    char* p = room(out);
-    std::memcpy(p, before.data(), before.size());
-    p = format_fixed(p + before.size(), value);
-    std::memcpy(p, after.data(), after.size());
-    out.used = static_cast<std::size_t>(p + after.size() - out.buffer.data());
 }
 
 void write_integer(Output& out, long long value) {

@@ -2,9 +2,11 @@
 // beside it, which commit puts in its place.
 #pragma once
 
+#include "fixed.hpp"
 #include "unset.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,9 +38,24 @@ struct Output {
 // system would not let this process write it.
 bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
+// The buffer is written a block at a time, with room after the block for a
+// row of three fixed-point doubles, the longest of which has 309 integer
+// digits.
+inline constexpr std::size_t output_block = std::size_t{1} << 16;
+inline constexpr std::size_t row_room = 1024;
+// Writes what the buffer holds.
+void flush(Output& out);
 // A row: before, value as "%lf" writes it, and after; before and after are
-// at most 680 bytes together.
-void write_row(Output& out, std::string_view before, double value, std::string_view after);
+// at most 680 bytes together. Inline, as a row is written for every case.
+inline void write_row(Output& out, std::string_view before, double value, std::string_view after) {
+    static_assert(680 + fixed_room <= row_room);
+    if (out.used > output_block) flush(out);
+    char* p = out.buffer.data() + out.used;
+    std::memcpy(p, before.data(), before.size());
+    p = format_fixed(p + before.size(), value);
+    std::memcpy(p, after.data(), after.size());
+    out.used = static_cast<std::size_t>(p + after.size() - out.buffer.data());
+}
 // As "%d" writes it.
 void write_integer(Output& out, long long value);
 // Puts the file in place, or reports why it cannot and leaves the old one.
