@@ -327,10 +327,11 @@ template <Scan How>
 
 // The value of a real whose next short_reach bytes the index has checked,
 // where it is laid out as most are written: a sign or none, one to seven
-// digits, a point, decimals, and an exponent of two digits or none, fifteen
-// digits in all at most, as "4.7066320259e-01" or "-12.5"; and where its
-// value is one correctly rounded operation away. False for any other text,
-// which scan_checked takes. It reads no further than the 28th byte.
+// digits, a point, decimals, fifteen digits in all at most, and an exponent
+// of a sign and two digits or none, as printf and Fortran write them:
+// "4.7066320259e-01", "-12.5"; and where its value is one correctly rounded
+// operation away. False for any other text, which scan_checked takes. It
+// reads no further than the 28th byte.
 [[gnu::always_inline]] inline bool checked_value(const char* first, double& x) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
     using eight::checked_digit, eight::checked_non_digits, eight::digits, eight::load;
@@ -364,14 +365,18 @@ template <Scan How>
         fraction = 8 + more;
     }
     if (whole + fraction > 15) return false;
-    // After the decimals of checked text: an exponent, or whitespace.
+    // After the decimals of checked text: an exponent, or whitespace. Of
+    // the bytes checked, only "e" and "E" match 0x45 in the bits of 0xdf,
+    // only "+" and "-" match 0x29 in those of 0xf9, and a "-" has bit 2.
     const char* e = f + fraction;
     int exponent = -fraction;
-    if ((*e | 0x20) == 'e') {
-        const char* d = e + 1 + is_sign(e[1]);
-        if ((d[0] & d[1] & 0x10) == 0 || checked_digit(d[2])) return false;
-        int written = (d[0] & 15) * 10 + (d[1] & 15);
-        exponent += e[1] == '-' ? -written : written;
+    if ((*e & 0xdf) == 0x45) {
+        std::uint32_t word = 0;
+        std::memcpy(&word, e, 4);
+        // "e", a sign and two digits, and no third.
+        if ((word & 0x1010f9df) != 0x10102945 || checked_digit(e[4])) return false;
+        int written = static_cast<int>((word >> 16 & 15) * 10 + (word >> 24 & 15));
+        exponent += word & 0x400 ? -written : written;
     }
     if (exponent < -22 || exponent > 22) return false;
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,

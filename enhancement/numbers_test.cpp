@@ -73,7 +73,7 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
         }
         if (random() % 3 == 0) {
             text += random() % 2 ? "e" : "E";
-            text += random() % 2 ? "-" : "";
+            text += random() % 3 == 0 ? "-" : random() % 2 ? "+" : "";
             text += digits(1 + random() % 4);
         }
         std::string padded = text;
