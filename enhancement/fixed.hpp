@@ -5,15 +5,84 @@
 
 #include "numbers.hpp"
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace enh {
 
 // Room that format_fixed may need: 309 integer digits, a sign, a point and
 // six decimals.
 inline constexpr int fixed_room = 330;
 
+// format_fixed for values from 1e13 on, infinities and NaN.
+char* format_fixed_long(char* first, double value);
+
+// The eight decimal digits of x, below 10^8, leading zeros among them, as
+// characters: the first in the lowest byte. Each step splits every lane in
+// two, by a division by a constant made a multiplication that is exact in
+// the lane's range.
+inline std::uint64_t eight_digits(std::uint32_t x) {
+    std::uint64_t v = x / 10000 | std::uint64_t{x % 10000} << 32;
+    std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007f0000007f; // below 10^4
+    v = hundreds | (v - hundreds * 100) << 16;
+    std::uint64_t tens = ((v * 103) >> 10) & 0x000f000f000f000f; // below 100
+    v = tens | (v - tens * 10) << 8;
+    return v + 0x3030303030303030;
+}
+
+// Writes m millionths, m below 2^64, as "%lf" writes m / 10^6, with room for
+// two bytes more after it.
+inline char* write_millionths(char* p, std::uint64_t m) {
+    std::uint64_t whole = m / 1000000;
+    if (whole < 10)
+        *p++ = static_cast<char>('0' + whole);
+    else
+        p = std::to_chars(p, p + 20, whole).ptr;
+    *p++ = '.';
+    std::uint64_t fraction = eight_digits(static_cast<std::uint32_t>(m - whole * 1000000));
+    if constexpr (std::endian::native == std::endian::little) {
+        fraction >>= 16;
+    } else {
+        fraction = __builtin_bswap64(fraction) << 16;
+    }
+    std::memcpy(p, &fraction, 8);
+    return p + 6;
+}
+
 // Writes value at first, which has room for fixed_room characters, and
 // returns the end.
-char* format_fixed(char* first, double value);
+inline char* format_fixed(char* first, double value) {
+    // Below 1e13 the value in millionths, m * 2^e * 10^6 = m * 5^6 * 2^(e+6), is
+    // an exact 128-bit product, rounded here to an integer half to even as
+    // printf rounds; larger values, infinities and NaN go the long way.
+    if (!(std::fabs(value) < 1e13)) return format_fixed_long(first, value);
+    __extension__ using u128 = unsigned __int128;
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    int shift = biased == 0 ? 1074 - 6 : 1075 - 6 - biased; // 3 or more below 1e13
+    if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+    std::uint64_t millionths = 0;
+    u128 product = static_cast<u128>(mantissa) * 15625;
+    if (shift < 64) {
+        // The bits shifted out all lie in the product's low word.
+        auto low = static_cast<std::uint64_t>(product);
+        std::uint64_t rest = low & ((std::uint64_t{1} << shift) - 1),
+                      half = std::uint64_t{1} << (shift - 1);
+        millionths = static_cast<std::uint64_t>(product >> shift);
+        millionths += rest > half || (rest == half && (millionths & 1));
+    } else if (shift < 68) {
+        u128 rest = product & ((u128{1} << shift) - 1), half = u128{1} << (shift - 1);
+        millionths = static_cast<std::uint64_t>(product >> shift);
+        millionths += rest > half || (rest == half && (millionths & 1));
+    }
+    char* p = first;
+    if (bits >> 63) *p++ = '-';
+    return write_millionths(p, millionths);
+}
 
 // Writes what format_fixed writes for the double of a scanned text, from its
 // digits alone, where they decide it: below 10^9, with at most six decimals,

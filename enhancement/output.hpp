@@ -51,7 +51,13 @@ inline void write_row(Output& out, std::string_view before, double value, std::s
     static_assert(680 + fixed_room <= row_room);
     if (out.used > output_block) flush(out);
     char* p = out.buffer.data() + out.used;
-    std::memcpy(p, before.data(), before.size());
+    // Most rows begin with 16 to 32 bytes: two copies of 16 that overlap.
+    if (std::size_t n = before.size(); n >= 16 && n <= 32) {
+        std::memcpy(p, before.data(), 16);
+        std::memcpy(p + n - 16, before.data() + n - 16, 16);
+    } else {
+        std::memcpy(p, before.data(), n);
+    }
     p = format_fixed(p + before.size(), value);
     std::memcpy(p, after.data(), after.size());
     out.used = static_cast<std::size_t>(p + after.size() - out.buffer.data());
