@@ -88,19 +88,15 @@ constexpr std::array<std::uint8_t, 16> barred = [] {
     return t;
 }();
 // clang-format on
-// By the low four bits of a class: what makes a point's class bare, and the
-// classes that are no digit.
+// By the low four bits of a class: what makes a point's class bare, where
+// the byte before it is no digit. Of a class byte, only a digit's has the
+// bit of a digit.
 constexpr std::array<std::uint8_t, 16> to_bare = [] {
     std::array<std::uint8_t, 16> t{};
     t[point] = bare ^ point;
     return t;
 }();
-constexpr std::array<std::uint8_t, 16> no_digit = [] {
-    std::array<std::uint8_t, 16> t{};
-    t.fill(bare ^ point);
-    t[digit] = 0;
-    return t;
-}();
+static_assert((bare ^ point) == digit);
 // By the low four bits of a class: bit 7 for a byte of a real, bit 6 for a
 // point, bit 5 for an exp, as the masks are taken.
 constexpr std::array<std::uint8_t, 16> marks = [] {
@@ -115,9 +111,10 @@ constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; 
 constexpr bool holds(unsigned char c) {
     std::uint8_t k = of(c);
     char ch = static_cast<char>(c);
-    return (k == digit) == is_digit(ch) && (k == sign) == is_sign(ch) &&
-           (k == point) == (ch == '.') && (k == exp) == (ch == 'e' || ch == 'E') &&
-           ((k & blank) != 0) == is_blank(ch) && ((k & feed) != 0) == (ch == '\n') &&
+    return (k == digit) == is_digit(ch) && ((k & digit) != 0) == is_digit(ch) &&
+           (k == sign) == is_sign(ch) && (k == point) == (ch == '.') &&
+           (k == exp) == (ch == 'e' || ch == 'E') && ((k & blank) != 0) == is_blank(ch) &&
+           ((k & feed) != 0) == (ch == '\n') &&
            (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
                          is_blank(ch));
 }
@@ -263,7 +260,7 @@ struct ClassifyAvx2 {
     [[gnu::target("avx2")]] Masks block(const char* p) {
         const __m256i low = table(klass::low), high = table(klass::high);
         const __m256i barred = table(klass::barred), marks = table(klass::marks);
-        const __m256i to_bare = table(klass::to_bare), no_digit = table(klass::no_digit);
+        const __m256i to_bare = table(klass::to_bare);
         std::uint64_t n[2], pt[2], e[2], f[2];
         for (int k = 0; k < 2; ++k) {
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
@@ -274,9 +271,8 @@ struct ClassifyAvx2 {
             __m256i lane = _mm256_permute2x128_si256(last, c, 0x21);
             __m256i before = _mm256_alignr_epi8(c, lane, 15);
             __m256i before2 = _mm256_alignr_epi8(c, lane, 14);
-            before =
-                _mm256_or_si256(before, _mm256_and_si256(_mm256_shuffle_epi8(to_bare, before),
-                                                         _mm256_shuffle_epi8(no_digit, before2)));
+            before = _mm256_or_si256(
+                before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
             broken =
                 _mm256_or_si256(broken, _mm256_and_si256(_mm256_shuffle_epi8(barred, before), c));
             least = _mm256_min_epu8(least, c);
@@ -319,16 +315,14 @@ struct ClassifyNeon {
         const uint8x16_t barred = vld1q_u8(klass::barred.data());
         const uint8x16_t fifteen = vdupq_n_u8(15);
         const uint8x16_t to_bare = vld1q_u8(klass::to_bare.data());
-        const uint8x16_t no_digit = vld1q_u8(klass::no_digit.data());
         uint8x16_t c[4];
         for (int k = 0; k < 4; ++k) {
             uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
             c[k] =
                 vandq_u8(vqtbl1q_u8(low, vandq_u8(v, fifteen)), vqtbl1q_u8(high, vshrq_n_u8(v, 4)));
             uint8x16_t before = vandq_u8(vextq_u8(last, c[k], 15), fifteen);
-            uint8x16_t before2 = vandq_u8(vextq_u8(last, c[k], 14), fifteen);
-            before = vorrq_u8(before,
-                              vandq_u8(vqtbl1q_u8(to_bare, before), vqtbl1q_u8(no_digit, before2)));
+            uint8x16_t before2 = vextq_u8(last, c[k], 14);
+            before = vorrq_u8(before, vbicq_u8(vqtbl1q_u8(to_bare, before), before2));
             broken = vorrq_u8(broken, vandq_u8(vqtbl1q_u8(barred, before), c[k]));
             least = vminq_u8(least, c[k]);
             last = c[k];
