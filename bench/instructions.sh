@@ -10,8 +10,8 @@
 # stand about 10% above the figures last measured; after a change that lowers
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
-ceiling_tally9=214
-ceiling_enhance9=1820
+ceiling_tally9=205
+ceiling_enhance9=1620
 cases=100000
 
 build=$(cd "$1" && pwd)

@@ -159,6 +159,12 @@ void check_fields(std::string_view text) {
                          std::string_view(mine, static_cast<std::size_t>(copied - mine))))
                     std::abort();
             }
+            // The usual layouts' value from text of those bytes is the same.
+            double usual = 0;
+            if (last - p >= short_reach && std::all_of(p, p + short_reach, taken) &&
+                checked_value(p, usual) &&
+                std::bit_cast<std::uint64_t>(usual) != std::bit_cast<std::uint64_t>(expected))
+                std::abort();
         }
         scan_result i = scan_integer(p, last);
         if (i.ec == scan_error::none) {
