@@ -14,6 +14,19 @@ char* format_fixed_long(char* first, double value) {
     return std::to_chars(first, first + fixed_room, value, std::chars_format::fixed, 6).ptr;
 }
 
+// How the digits past the sixth decimal round the six, told by the seventh
+// and the eighth (0 where there is none) alone: where they put the text more
+// than 0.06 millionths from the halfway point, which is farther than the
+// double nearest to a text below 10^9 can lie from it (2^-24, under 6e-8),
+// printf rounds that double as the digits round. Undecided from 0.44 to 0.56
+// millionths past the sixth.
+enum class Rounding : std::uint8_t { down, up, undecided };
+constexpr Rounding rounding_of(unsigned seventh, unsigned eighth) {
+    if (seventh < 4 || (seventh == 4 && eighth < 4)) return Rounding::down;
+    if (seventh > 5 || (seventh == 5 && eighth > 6)) return Rounding::up;
+    return Rounding::undecided;
+}
+
 char* fixed_from_decimal(char* out, const Decimal& d) {
     static constexpr std::uint64_t tens[] = {1,
                                              10,
@@ -47,9 +60,11 @@ char* fixed_from_decimal(char* out, const Decimal& d) {
             if (below > 19) return nullptr;       // all of them: below 0.000001
             std::uint64_t rest = d.digits % tens[below];
             millionths = d.digits / tens[below];
-            auto seventh = rest / tens[below - 1];
-            if (millionths == 0 || seventh == 4 || seventh == 5) return nullptr;
-            millionths += seventh > 5;
+            auto seventh = static_cast<unsigned>(rest / tens[below - 1]);
+            auto eighth = below < 2 ? 0u : static_cast<unsigned>(rest / tens[below - 2] % 10);
+            Rounding r = rounding_of(seventh, eighth);
+            if (millionths == 0 || r == Rounding::undecided) return nullptr;
+            millionths += r == Rounding::up;
         }
     }
     if (d.negative) *out++ = '-';
@@ -87,12 +102,14 @@ template <bool Checked> static char* copy_fixed(char* out, const char* first) {
         std::memcpy(six + n, "00000000", 8);
         return six + 6;
     }
-    // More decimals: the seventh decides, as for fixed_from_decimal, where
-    // it is neither 4 nor 5 and the first six are not all that stands.
-    char seventh = decimals[6];
-    if (seventh == '4' || seventh == '5') return nullptr;
+    // More decimals: the seventh and the eighth decide, as for
+    // fixed_from_decimal, where they can and the first six are not all that
+    // stands.
+    Rounding r = rounding_of(static_cast<unsigned>(decimals[6] - '0'),
+                             n > 7 ? static_cast<unsigned>(decimals[7] - '0') : 0u);
+    if (r == Rounding::undecided) return nullptr;
     if (whole == 1 && *p == '0' && std::memcmp(decimals, "000000", 6) == 0) return nullptr;
-    if (seventh > '5') {
+    if (r == Rounding::up) {
         int i = 5;
         for (; i >= 0 && six[i] == '9'; --i) six[i] = '0';
         if (i < 0) return nullptr; // the carry goes on into the integer part

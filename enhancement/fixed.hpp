@@ -86,9 +86,10 @@ inline char* format_fixed(char* first, double value) {
 
 // Writes what format_fixed writes for the double of a scanned text, from its
 // digits alone, where they decide it: below 10^9, with at most six decimals,
-// or with a seventh that is neither 4 nor 5 and a digit other than zero
-// before it. Below 10^9 the double nearest to a text lies within 6e-8 of it,
-// less than the seventh digit's distance from the halfway point. Returns
+// or with a digit other than zero among the six and a seventh and eighth
+// that put the text more than 0.06 millionths from the halfway point (not
+// from 0.44 to 0.56 millionths past the sixth decimal). Below 10^9 the
+// double nearest to a text lies within 6e-8 of it. Returns
 // null, having written nothing of use, where the digits do not decide; the
 // value of a text that they do decide is zero or at least 0.0000005 in
 // magnitude. "+.5" is "0.500000", "-0" is "-0.000000", "0.9999996" is
@@ -100,7 +101,7 @@ char* fixed_from_decimal(char* out, const Decimal& d);
 // integer part of one to seven digits that begins with no zero but 0 alone,
 // a point and one to fifteen decimals, then whitespace, where 32 bytes from
 // first can be read (up to readable). Up to six decimals are written out to
-// six; past six, the seventh rounds them where the digits decide it, as for
+// six; past six, the seventh and eighth round them where they decide it, as for
 // fixed_from_decimal, and the rounding does not carry into the integer
 // part. Returns null, having written nothing of use, where the text is not
 // so, and on a big-endian machine. Writes up to 24 bytes.

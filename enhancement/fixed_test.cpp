@@ -112,12 +112,19 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
                           "4.4e-1",
                           "123456789e0",
                           "0.0001234567e4",
-                          "1234567890123456789012e-13"}) {
+                          "1234567890123456789012e-13",
+                          "1.0000004",
+                          "1.00000043",
+                          "1.00000057",
+                          "-2.99999957",
+                          "999999999.00000043",
+                          "999999999.00000057",
+                          "-999999998.99999943"}) {
         ASSERT_TRUE(decides(t)) << t;
         EXPECT_EQ(from_text(t), printf_text(t)) << t;
     }
-    for (std::string t : {"1.0000004", "1.0000005", "1234567890", "1234567890.5", "0.0000006",
-                          "-0.00000099", "1e9", "5e-7", "1.23456745e0"})
+    for (std::string t : {"1.00000044", "1.0000005", "1.00000056", "1234567890", "1234567890.5",
+                          "0.0000006", "-0.00000099", "1e9", "5e-7", "1.23456745e0"})
         EXPECT_FALSE(decides(t)) << t;
 
     std::mt19937_64 random(11);
@@ -169,12 +176,29 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
         }
         return result;
     };
-    for (std::string t :
-         {"0.5", "-0.0", "0.0", "7.25", "-3.141593", "1234567.123456", "9999999.999999", "1.000001",
-          "-100.5", "1.1234567", "0.0206017", "0.1999996", "2.1234563999", "9.999998999999999",
-          "0.000001", "-0.0000010"})
+    for (std::string t : {"0.5",
+                          "-0.0",
+                          "0.0",
+                          "7.25",
+                          "-3.141593",
+                          "1234567.123456",
+                          "9999999.999999",
+                          "1.000001",
+                          "-100.5",
+                          "1.1234567",
+                          "0.0206017",
+                          "0.1999996",
+                          "2.1234563999",
+                          "9.999998999999999",
+                          "0.000001",
+                          "-0.0000010",
+                          "1.1234564",
+                          "1.12345643",
+                          "1.12345657",
+                          "-0.0206014"})
         EXPECT_EQ(copied(t), printf_lf(std::strtod(t.c_str(), nullptr))) << t;
-    // Not copied: what is no such text, a seventh decimal of 4 or 5, a value
+    // Not copied: what is no such text, a seventh and eighth decimal near the
+    // halfway point, a value
     // that the first six decimals leave 0, a carry into the integer part,
     // and more decimals than the copy reads.
     for (std::string t : {"5",
@@ -192,6 +216,8 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
                           "1.5x",
                           "1.1234565",
                           "1.1234564999",
+                          "1.12345644",
+                          "1.12345656",
                           "0.0000009",
                           "-0.0000006",
                           "-0.0000003",
