@@ -11,7 +11,7 @@
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
 ceiling_tally9=205
-ceiling_enhance9=1620
+ceiling_enhance9=1600
 cases=100000
 
 build=$(cd "$1" && pwd)
