@@ -92,14 +92,20 @@ static bool write_case(Output& out, const Rows& pr, const Rows& rr, const Rows& 
 // Writes the rows from i to before run, of which no table has anything to
 // say, while their indexes part nowhere, where compared; gives the first row
 // not written.
-static std::int64_t write_quiet(Output& out, const Rows& pr, const Rows& rr, const Rows& dr,
-                                std::int64_t i, std::int64_t run, bool compare, bool shifted,
-                                std::optional<wide>& difference, int& status) {
+[[gnu::noinline]] static std::int64_t write_quiet(Output& out, const Rows& pr, const Rows& rr,
+                                                  const Rows& dr, std::int64_t i, std::int64_t run,
+                                                  bool compare, bool shifted,
+                                                  std::optional<wide>& difference, int& status) {
+    // Kept in registers over the loop.
+    std::optional<wide> first_difference = difference;
+    bool lacking = false;
     for (; i < run; ++i) {
         Row w = row_of(pr, rr, dr, i);
-        if (w.values && compare && indexes_part(pr, rr, w, difference) && !shifted) return i;
-        if (!write_case(out, pr, rr, dr, w)) status = 1;
+        if (w.values && compare && indexes_part(pr, rr, w, first_difference) && !shifted) break;
+        lacking |= !write_case(out, pr, rr, dr, w);
     }
+    difference = first_difference;
+    if (lacking) status = 1;
     return i;
 }
 
