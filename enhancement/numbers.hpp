@@ -115,18 +115,24 @@ struct Decimal {
 // [first, last), where the text has one there.
 Decimal scan_decimal(const char* first, const char* last) noexcept;
 
-// The correctly rounded double of a scanned text that begins at first.
-double decimal_value_slow(Decimal d, const char* first) noexcept;
-[[gnu::always_inline]] inline double decimal_value(const Decimal& d, const char* first) noexcept {
+// digits * 10^exponent, negated where negative, where digits is at most 2^53
+// and exponent within 22 either way: both are exact doubles, and one
+// correctly rounded operation gives the value.
+[[gnu::always_inline]] inline double exact_value(std::uint64_t digits, std::int64_t exponent,
+                                                 bool negative) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    // Both exact doubles: one correctly rounded operation.
-    if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 && d.exponent <= 22) {
-        double x = static_cast<double>(d.digits);
-        x = d.exponent < 0 ? x / powers[-d.exponent] : x * powers[d.exponent];
-        return d.negative ? -x : x;
-    }
+    double x = static_cast<double>(digits);
+    x = exponent < 0 ? x / powers[-exponent] : x * powers[exponent];
+    return negative ? -x : x;
+}
+
+// The correctly rounded double of a scanned text that begins at first.
+double decimal_value_slow(Decimal d, const char* first) noexcept;
+[[gnu::always_inline]] inline double decimal_value(const Decimal& d, const char* first) noexcept {
+    if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 && d.exponent <= 22)
+        return exact_value(d.digits, d.exponent, d.negative);
     return decimal_value_slow(d, first);
 }
 
@@ -379,12 +385,7 @@ template <Scan How>
         exponent += word & 0x400 ? -written : written;
     }
     if (exponent < -22 || exponent > 22) return false;
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    double v = static_cast<double>(w);
-    v = exponent < 0 ? v / powers[-exponent] : v * powers[exponent];
-    x = negative ? -v : v;
+    x = exact_value(w, exponent, negative);
     return true;
 }
 
