@@ -292,6 +292,83 @@ struct ClassifyAvx2 {
 };
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The 64 bytes of a look-up: a table of 16 in each 16, or 64 of its own.
+struct Table64 {
+    alignas(64) std::array<std::uint8_t, 64> bytes;
+    constexpr explicit Table64(const std::array<std::uint8_t, 16>& t) : bytes{} {
+        for (std::size_t i = 0; i < 64; ++i) bytes[i] = t[i % 16];
+    }
+    constexpr explicit Table64(const std::array<std::uint8_t, 64>& t) : bytes(t) {}
+};
+constexpr Table64 low64{klass::low}, high64{klass::high}, barred64{klass::barred},
+    to_bare64{klass::to_bare};
+// 0 to 63.
+constexpr Table64 places64{[] {
+    std::array<std::uint8_t, 64> t{};
+    for (std::size_t i = 0; i < 64; ++i) t[i] = static_cast<std::uint8_t>(i);
+    return t;
+}()};
+
+[[gnu::target("avx512f,avx512bw")]] inline static __m512i table512(const Table64& t) {
+    return _mm512_load_si512(t.bytes.data());
+}
+
+// The bytes whose class has any of the bits of k.
+[[gnu::target("avx512f,avx512bw")]] inline static std::uint64_t bits(__m512i c, std::uint8_t k) {
+    return _mm512_test_epi8_mask(c, _mm512_set1_epi8(static_cast<char>(k)));
+}
+
+// The same look-ups as AVX2's, over all 64 bytes at once, whose masks come
+// straight from a test of the class bits.
+struct ClassifyAvx512 {
+    __m512i last, broken, least;
+
+    [[gnu::target("avx512f,avx512bw")]] ClassifyAvx512()
+        : last(_mm512_set1_epi8(klass::space)), broken(_mm512_setzero_si512()),
+          least(_mm512_set1_epi8(0x7f)) {}
+
+    [[gnu::target("avx512f,avx512bw")]] Masks block(const char* p) {
+        const __m512i low = table512(low64), high = table512(high64);
+        const __m512i barred = table512(barred64), to_bare = table512(to_bare64);
+        __m512i v = _mm512_loadu_si512(p);
+        __m512i c =
+            _mm512_and_si512(_mm512_shuffle_epi8(low, v),
+                             _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(v, 4),
+                                                                        _mm512_set1_epi8(0x0f))));
+        // Each 16 bytes after the 16 before them: the last 16 of the block
+        // before, then the first 48 of this one.
+        __m512i lane = _mm512_maskz_alignr_epi64(0xff, c, last, 6);
+        __m512i before = _mm512_alignr_epi8(c, lane, 15);
+        __m512i before2 = _mm512_alignr_epi8(c, lane, 14);
+        // before | (~before2 & to_bare[before]), and broken | (barred[before] & c).
+        before =
+            _mm512_ternarylogic_epi32(before, before2, _mm512_shuffle_epi8(to_bare, before), 0xf2);
+        broken = _mm512_ternarylogic_epi32(broken, _mm512_shuffle_epi8(barred, before), c, 0xf8);
+        least = _mm512_min_epu8(least, c);
+        last = c;
+        return {bits(c, klass::digit | klass::sign | klass::point | klass::exp),
+                bits(c, klass::point), bits(c, klass::exp), bits(c, klass::feed)};
+    }
+    // Writes the offsets of the set bits of m, plus at, at out, and moves
+    // out past them: all 32 that a block can hold at once, a block's reals
+    // being apart, writing past the last (the lists have room for that).
+    [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] static void
+    list(std::uint64_t m, std::size_t at, std::uint16_t*& out) {
+        __m512i places = _mm512_maskz_compress_epi8(m, table512(places64));
+        __m512i offsets =
+            _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xf, places, 0)),
+                             _mm512_set1_epi16(static_cast<short>(at)));
+        _mm512_storeu_si512(out, offsets);
+        out += __builtin_popcountll(m);
+    }
+    [[gnu::target("avx512f,avx512bw")]] bool clean() const {
+        return _mm512_test_epi8_mask(broken, broken) == 0 &&
+               _mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) == 0;
+    }
+};
+#endif
+
 #if defined(__aarch64__) && defined(__ARM_NEON)
 // NEON has no movemask: each byte keeps the bit of its place in its half,
 // and pairwise sums gather them into a byte per eight.
@@ -399,11 +476,23 @@ template <bool Popcnt>
         auto offset =
             static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
         m &= m - 1;
+        // Hidden from the compiler, which would otherwise branch out of the
+        // four stores where m runs out: a branch that the data decides.
+        __asm__("" : "+r"(m));
         return offset;
     };
     for (std::size_t i = 0; i < 4; ++i) out[i] = next_offset();
     for (out += 4; out < next;) *out++ = next_offset();
     out = next;
+}
+
+// Notes the line feeds of block b of r, and how many come before it.
+template <bool Popcnt>
+[[gnu::always_inline]] inline static void note_feeds(Region& r, std::size_t b, std::uint64_t feed,
+                                                     std::int32_t& feeds) {
+    r.feed_mask[b] = feed;
+    r.feeds_before[b] = feeds;
+    feeds += static_cast<std::int32_t>(ones<Popcnt>(feed));
 }
 
 template <bool Popcnt, class Classify, bool List>
@@ -425,13 +514,30 @@ template <bool Popcnt, class Classify, bool List>
     }
     Classify classify;
     std::uint64_t bad = 0;
-    for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
-        const Masks m = classify.block(b < whole ? first + i : padded);
-        std::uint64_t starts = 0;
-        bad |= check_block(m, carry, starts);
-        if constexpr (List) {
-            offsets<Popcnt>(starts, i, listed);
-        } else {
+    if constexpr (List) {
+        auto step = [&](std::size_t b, const char* p) {
+            const Masks m = classify.block(p);
+            std::uint64_t starts = 0;
+            bad |= check_block(m, carry, starts);
+            if constexpr (requires { Classify::list(starts, 64 * b, listed); })
+                Classify::list(starts, 64 * b, listed);
+            else
+                offsets<Popcnt>(starts, 64 * b, listed);
+            note_feeds<Popcnt>(r, b, m.feed, feeds);
+        };
+        // Two blocks a loop: more of what a block hands to the next then
+        // stays in registers.
+        std::size_t b = 0;
+        for (; b + 2 <= whole; b += 2) {
+            step(b, first + 64 * b);
+            step(b + 1, first + 64 * b + 64);
+        }
+        for (; b < blocks; ++b) step(b, b < whole ? first + 64 * b : padded);
+    } else {
+        for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
+            const Masks m = classify.block(b < whole ? first + i : padded);
+            std::uint64_t starts = 0;
+            bad |= check_block(m, carry, starts);
             r.start_mask[b] = starts;
             // Adding the feeds to the blanks carries out of each run of blanks
             // that holds one, into the byte after it.
@@ -441,10 +547,8 @@ template <bool Popcnt, class Classify, bool List>
                 r.line_real[lines++] =
                     static_cast<std::uint16_t>(fields + ones<Popcnt>(starts & ((l & -l) - 1)));
             fields += ones<Popcnt>(starts);
+            note_feeds<Popcnt>(r, b, m.feed, feeds);
         }
-        r.feed_mask[b] = m.feed;
-        r.feeds_before[b] = feeds;
-        feeds += static_cast<std::int32_t>(ones<Popcnt>(m.feed));
     }
     if (bad != 0 || !classify.clean()) return -1;
     if constexpr (List) fields = listed - r.start.data();
@@ -476,6 +580,11 @@ static std::int64_t index_sse2(const char* first, const char* last, Region& r, b
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi"), gnu::flatten]] static std::int64_t
+index_avx512(const char* first, const char* last, Region& r, bool list) {
+    return index_either<true, ClassifyAvx512>(first, last, r, list);
+}
+
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] static std::int64_t
 index_avx2(const char* first, const char* last, Region& r, bool list) {
     return index_either<true, ClassifyAvx2>(first, last, r, list);
@@ -489,10 +598,11 @@ static std::int64_t index_neon(const char* first, const char* last, Region& r, b
 #endif
 
 // Widest first. NEON is part of every aarch64 processor, SSE2 of every
-// x86-64 one; AVX2 is looked for when the program starts.
+// x86-64 one; AVX-512 (with its byte compress) and AVX2 are looked for when
+// the program starts.
 static constexpr Indexer every_indexer[] = {
 #if defined(__x86_64__) && defined(__GNUC__)
-    {"avx2", index_avx2},
+    {"avx512", index_avx512}, {"avx2", index_avx2},
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
     {"neon", index_neon},
@@ -507,9 +617,12 @@ static std::span<const Indexer> usable_indexers() {
     std::span<const Indexer> all = every_indexer;
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();
-    if (!(__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-          __builtin_cpu_supports("bmi")))
+    bool scalar = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    bool avx2 = scalar && __builtin_cpu_supports("avx2");
+    if (!(avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+          __builtin_cpu_supports("avx512vbmi2")))
         all = all.subspan(1);
+    if (!avx2) all = all.subspan(1);
 #endif
     return all;
 }

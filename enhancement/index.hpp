@@ -2,8 +2,8 @@
 // against the real grammar, and where every text between whitespace in it is
 // one whole real, the index lists where each begins and where its
 // line feeds fall. The bytes are classified with NEON on aarch64, with SSE2
-// on x86-64, or with AVX2 where the processor has it, chosen when the program
-// starts, and a byte at a time elsewhere.
+// on x86-64, or with AVX-512 or AVX2 where the processor has it, chosen when
+// the program starts, and a byte at a time elsewhere.
 #pragma once
 
 #include <array>
@@ -34,7 +34,8 @@ struct Region {
     std::size_t tokens = 0; // reals listed
     // The arrays are set as the text is indexed, and read only that far:
     // they start unset.
-    std::array<std::uint16_t, size / 2 + 8> start; // with room to list four past the last
+    // With room to list 32 past the last, as many as 64 bytes can hold.
+    std::array<std::uint16_t, size / 2 + 32> start;
     // Per 64 bytes, from base: the line feeds, and how many come before.
     std::array<std::uint64_t, blocks> feed_mask;
     std::array<std::int32_t, blocks> feeds_before;

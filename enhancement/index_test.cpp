@@ -107,6 +107,29 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
     }
 }
 
+// Each lists as many reals as a region can hold, one to every two bytes up
+// to the end of the input, and what lies after the list in the region stays
+// as it was.
+TEST(Index, ListsAsManyRealsAsARegionHolds) {
+    std::string text;
+    for (std::size_t i = 0; i < Region::size / 2; ++i) text += i % 64 == 63 ? "1\n" : "1 ";
+    text.back() = '1';
+    static Region r;
+    for (const Indexer& indexer : indexers()) {
+        SCOPED_TRACE(indexer.name);
+        const auto reals = static_cast<std::int64_t>(Region::size / 2);
+        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), reals);
+        for (std::size_t i = 0; i < Region::size / 2; ++i) ASSERT_EQ(r.start[i], 2 * i) << i;
+        // A line feed ends every 128 bytes but the last.
+        for (std::int64_t k = 0; k < reals / 64; ++k) {
+            Feeds f = feeds_before(r, r.base + 128 * k);
+            ASSERT_EQ(f.count, k) << "at " << 128 * k;
+            EXPECT_EQ(f.after_last, k == 0 ? nullptr : r.base + 128 * k);
+        }
+        EXPECT_EQ(feeds_before(r, r.end).count, reals / 64 - 1);
+    }
+}
+
 // Each takes the forms of a point that Fortran and C write, with or without
 // a digit before it, and none of a point without a digit after it.
 TEST(Index, TakesAPointWithADigitOnEitherSide) {
