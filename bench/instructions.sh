@@ -11,13 +11,13 @@
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
 ceiling_tally9=205
-ceiling_enhance9=1600
+ceiling_enhance9=1570
 cases=100000
 
 build=$(cd "$1" && pwd)
 check=${2:-}
 # The figures are those of the AVX2 classifier, which the programs choose
-# where the processor has it.
+# where the processor has it: valgrind runs no AVX-512, and hides it from them.
 if [ "$check" = --check ] && ! grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
     echo "this processor has no AVX2: the ceilings are not checked"
     check=
