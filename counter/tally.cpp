@@ -19,6 +19,8 @@ using namespace enh;
 
 static constexpr Variant v = variant(RECORD_WIDTH);
 static constexpr const char* program = v.tally_name;
+// A table this large is counted in two halves at once where it can be.
+static constexpr std::int64_t halves_from = std::int64_t{1} << 22;
 
 static int run(int argc, char** argv) {
     Arguments args = take_arguments(argc, argv, program, tally_help(v));
@@ -30,10 +32,11 @@ static int run(int argc, char** argv) {
     // the reals one after another; each application completes W of them, or
     // the last fewer.
     constexpr int width = field_count(v.counting_template);
-    Cursor c = file_cursor(parameter, Finding::counted);
-    Counted counted = count_reals(c, v.counting_template);
-    if (c.in.error != 0) {
-        report(program, unreadable(parameter_file, c.in.error));
+    FileCounted read =
+        count_reals_in_file(parameter, parameter_file, v.counting_template, halves_from);
+    const Counted& counted = read.counted;
+    if (read.error != 0) {
+        report(program, unreadable(parameter_file, read.error));
         return 1;
     }
     if (counted.applied.outcome == Outcome::mismatch) {

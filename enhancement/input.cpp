@@ -44,6 +44,10 @@ static bool read_more(Input& in) {
     }
     std::size_t room = in.buffer.size() - keep;
     std::size_t got = 0;
+    if (in.file && in.limit >= 0) {
+        std::int64_t left = in.limit - in.offset - static_cast<std::int64_t>(keep);
+        room = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(room), left));
+    }
     if (in.file) {
         errno = 0;
         got = std::fread(base + keep, 1, room, in.file);

@@ -48,6 +48,7 @@ struct Input {
     std::int64_t lines = 0;      // line feeds counted
     std::int64_t line_start = 0; // offset of the byte after the last of them
     std::int64_t keep = -1;      // offset of read text to keep, if any
+    std::int64_t limit = -1;     // with a file: where the text ends, if before the file does
 };
 
 inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;

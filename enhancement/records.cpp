@@ -1,8 +1,17 @@
 #include "records.hpp"
 
+#include "program.hpp"
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <memory>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace enh {
 
@@ -233,6 +242,88 @@ Counted count_reals(Cursor& c, const Template& t) {
             return n;
         }
     }
+}
+
+#ifndef _WIN32
+// Counts the two halves of file at once, where it can; false where it cannot
+// or where their counts do not add up to the count from its start, with the
+// file back at its start.
+static bool count_halves(std::FILE* file, const char* path, const Template& t,
+                         std::int64_t halves_from, FileCounted& n) {
+    struct stat first;
+    struct stat again;
+    if (usable_cores() < 2 || fstat(fileno(file), &first) != 0 || !S_ISREG(first.st_mode) ||
+        first.st_size < halves_from)
+        return false;
+    // The second half, from the middle of the same file: from the byte after
+    // the first line feed there, which begins a line.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> second(std::fopen(path, "rb"), std::fclose);
+    if (!second || fstat(fileno(second.get()), &again) != 0 || again.st_dev != first.st_dev ||
+        again.st_ino != first.st_ino)
+        return false;
+    std::setvbuf(second.get(), nullptr, _IONBF, 0);
+    const std::int64_t middle = first.st_size / 2;
+    if (std::fseek(second.get(), static_cast<long>(middle), SEEK_SET) != 0) return false;
+    std::array<char, 4096> look;
+    std::int64_t seam = -1;
+    for (std::int64_t at = middle; seam < 0 && at - middle < keep_most;) {
+        std::size_t got = std::fread(look.data(), 1, look.size(), second.get());
+        if (got == 0) return false;
+        if (const void* feed = std::memchr(look.data(), '\n', got))
+            seam = at + (static_cast<const char*>(feed) - look.data()) + 1;
+        at += static_cast<std::int64_t>(got);
+    }
+    if (seam < 0 || std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
+    const std::int64_t width = field_count(t);
+    FileCounted later;
+    bool later_read = false;
+    std::jthread other([&] {
+        try {
+            Cursor c = file_cursor(second.get(), Finding::counted);
+            c.in.started = true; // a byte order mark there is text
+            later.counted = count_reals(c, t);
+            later.error = c.in.error;
+            later_read = true;
+        } catch (...) {
+        }
+    });
+    {
+        Cursor c = file_cursor(file, Finding::counted);
+        c.in.limit = seam;
+        n.counted = count_reals(c, t);
+        n.error = c.in.error;
+    }
+    other.join();
+    auto clean = [](const FileCounted& h) {
+        return h.error == 0 && h.counted.applied.outcome == Outcome::end &&
+               h.counted.lines.record < 0 && !h.counted.lines.several;
+    };
+    if (later_read && clean(n) && clean(later) && n.counted.fields % width == 0) {
+        n.counted.fields += later.counted.fields;
+        n.halves = true;
+        return true;
+    }
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        n.error = errno ? errno : EIO;
+        return true;
+    }
+    return false;
+}
+#endif
+
+FileCounted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
+                                std::int64_t halves_from) {
+    FileCounted n;
+#ifndef _WIN32
+    if (count_halves(file, path, t, halves_from, n)) return n;
+#else
+    (void)path, (void)halves_from;
+#endif
+    Cursor c = file_cursor(file, Finding::counted);
+    n.counted = count_reals(c, t);
+    n.error = c.in.error;
+    return n;
 }
 
 bool numbered_lines(Cursor& c, std::int64_t width) {

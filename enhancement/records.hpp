@@ -1,6 +1,7 @@
 // Where the records of a table begin: inside a line or not, and which line
 // made a record begin inside one; and counting the reals of a parameter
-// table, whole regions at a time by their masks.
+// table, whole regions at a time by their masks, and a large one's two
+// halves at once.
 #pragma once
 
 #include "apply.hpp"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 namespace enh {
@@ -83,6 +85,21 @@ struct Counted {
     RecordLines lines;           // of records of the counting template's width
     std::int64_t last_line = -1; // the last real read by region that began a line
 };
+
+// count_reals over a file, as tally reads its table: the file open as file,
+// at its start, and the same file at path.
+struct FileCounted {
+    Counted counted;
+    int error = 0;       // errno of a failed read
+    bool halves = false; // counted in two halves at once
+};
+// Where the file is a regular file of halves_from bytes or more and two
+// cores may be used, its two halves, split after a line feed, are counted at
+// once, and their counts are added where both read as a table of one record
+// to a line does, with nothing to say and no record across the split; else,
+// or where not, the file is counted from its start.
+FileCounted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
+                                std::int64_t halves_from);
 
 // Whether every line of the text at the cursor that holds a number holds
 // width + 1 of them, the first counting the lines up by one from 0 or 1: a

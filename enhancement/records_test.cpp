@@ -1,9 +1,14 @@
 #include "apply.hpp"
 #include "messages.hpp"
+#include "program.hpp"
 #include "records.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 
 using namespace enh;
@@ -82,4 +87,80 @@ TEST(Records, WhereRecordsBeginDoesNotDependOnTheBlocks) {
             EXPECT_EQ(said(c.text, c.width, chunk), c.said);
         }
     }
+}
+
+namespace {
+
+// What counting the file of text tells: the reals, how reading ended, and
+// where the records begin; with halves, where it counts two halves at once
+// whenever it can, and whether it did.
+std::string counted_file(const std::string& text, bool halves, bool* counted_halves = nullptr) {
+    namespace fs = std::filesystem;
+    fs::path path = fs::temp_directory_path() /
+                    ("records-test-" + std::to_string(std::random_device{}()) + ".txt");
+    std::ofstream(path, std::ios::binary) << text;
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    const Template t = compile("%*lf %*lf %*lf %*lf %*lf %*lf %*lf %*lf %*lf");
+    FileCounted n = count_reals_in_file(file, path.string().c_str(), t, halves ? 1 : INT64_MAX);
+    std::fclose(file);
+    fs::remove(path);
+    if (counted_halves) *counted_halves = n.halves;
+    const Counted& c = n.counted;
+    std::string said = std::to_string(c.fields) + " reals, error " + std::to_string(n.error);
+    if (c.applied.outcome == Outcome::mismatch) said += ", " + located("datos.txt", c.applied);
+    if (c.lines.record >= 0) said += ", " + begins_inside("datos.txt", c.lines, "record", 9);
+    if (c.lines.several) said += ", several to a line";
+    return said;
+}
+
+} // namespace
+
+// A table counted in two halves at once counts as it does from its start,
+// where its halves read as a table of one record to a line does and nothing
+// across the split is amiss; else it is counted from its start. Each case
+// puts what is amiss on each line around the middle in turn.
+TEST(Records, TwoHalvesCountAsTheWholeFile) {
+    const std::string clean = lines(40, 9);
+    EXPECT_EQ(counted_file(clean, true), "360 reals, error 0");
+    bool halves = false;
+    counted_file(clean, true, &halves);
+#ifndef _WIN32 // where the halves are counted at once
+    if (usable_cores() >= 2) {
+        EXPECT_TRUE(halves) << "the clean table was not counted in halves";
+    }
+#endif
+    struct Amiss {
+        const char* what;
+        std::string line; // in place of a line
+    };
+    const Amiss amiss[] = {
+        {"a number missing", "1 2 3 4 5 6 7 8\n"},
+        {"a number extra", "1 2 3 4 5 6 7 8 9 10\n"},
+        {"two records to a line", "1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9\n"},
+        {"a byte order mark", "\xef\xbb\xbf"
+                              "1 2 3 4 5 6 7 8 9\n"},
+        {"a word", "1 2 3 x 5 6 7 8 9\n"},
+        {"an empty line", "\n"},
+        {"the last record cut short", "1 2 3\n"},
+    };
+    // Blanks at the end of the first line move the middle.
+    for (const Amiss& a : amiss) {
+        for (int at = 14; at < 27; ++at) {
+            for (std::size_t blanks : {0, 6, 12, 18}) {
+                std::string text = lines(at, 9) + a.line;
+                if (std::string(a.what) != "the last record cut short")
+                    text += lines(40 - at - 1, 9);
+                text.insert(text.find('\n'), blanks, ' ');
+                SCOPED_TRACE(testing::Message()
+                             << a.what << " on line " << at + 1 << ", " << blanks << " blanks");
+                EXPECT_EQ(counted_file(text, true), counted_file(text, false));
+            }
+        }
+    }
+    // No line feed after the middle: counted from the start.
+    std::string one_line = lines(2, 9);
+    for (int i = 0; i < 9000; ++i) one_line += "1 ";
+    EXPECT_EQ(counted_file(one_line, true, &halves), counted_file(one_line, false));
+    EXPECT_FALSE(halves);
 }
