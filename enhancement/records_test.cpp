@@ -147,11 +147,11 @@ TEST(Records, TwoHalvesCountAsTheWholeFile) {
     // Blanks at the end of the first line move the middle.
     for (const Amiss& a : amiss) {
         for (int at = 14; at < 27; ++at) {
-            for (std::size_t blanks : {0, 6, 12, 18}) {
+            for (int blanks : {0, 6, 12, 18}) {
                 std::string text = lines(at, 9) + a.line;
                 if (std::string(a.what) != "the last record cut short")
                     text += lines(40 - at - 1, 9);
-                text.insert(text.find('\n'), blanks, ' ');
+                text.insert(text.find('\n'), static_cast<std::size_t>(blanks), ' ');
                 SCOPED_TRACE(testing::Message()
                              << a.what << " on line " << at + 1 << ", " << blanks << " blanks");
                 EXPECT_EQ(counted_file(text, true), counted_file(text, false));
