@@ -198,9 +198,8 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
                           "-0.0206014"})
         EXPECT_EQ(copied(t), printf_lf(std::strtod(t.c_str(), nullptr))) << t;
     // Not copied: what is no such text, a seventh and eighth decimal near the
-    // halfway point, a value
-    // that the first six decimals leave 0, a carry into the integer part,
-    // and more decimals than the copy reads.
+    // halfway point, a value that the first six decimals leave 0, a carry
+    // into the integer part, and more decimals than the copy reads.
     for (std::string t : {"5",
                           "5.",
                           ".5",

@@ -147,11 +147,6 @@ void flush(Output& out) {
     out.used = 0;
 }
 
-static char* room(Output& out) {
-    if (out.used > output_block) flush(out);
-    return out.buffer.data() + out.used;
-}
-
 void write(Output& out, std::string_view text) {
     while (!text.empty()) {
         char* p = room(out);

@@ -45,12 +45,16 @@ inline constexpr std::size_t output_block = std::size_t{1} << 16;
 inline constexpr std::size_t row_room = 1024;
 // Writes what the buffer holds.
 void flush(Output& out);
+// Where the next text goes, with row_room bytes free after it.
+inline char* room(Output& out) {
+    if (out.used > output_block) flush(out);
+    return out.buffer.data() + out.used;
+}
 // A row: before, value as "%lf" writes it, and after; before and after are
 // at most 680 bytes together. Inline, as a row is written for every case.
 inline void write_row(Output& out, std::string_view before, double value, std::string_view after) {
     static_assert(680 + fixed_room <= row_room);
-    if (out.used > output_block) flush(out);
-    char* p = out.buffer.data() + out.used;
+    char* p = room(out);
     // Most rows begin with 16 to 32 bytes: two copies of 16 that overlap.
     if (std::size_t n = before.size(); n >= 16 && n <= 32) {
         std::memcpy(p, before.data(), 16);
