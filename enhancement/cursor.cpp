@@ -142,8 +142,11 @@ static Next next_listed(Cursor& c, Kind kind, Field& f) {
     return Next::taken;
 }
 
-const Region* index_counted(Cursor& c) {
-    return !in_region(c) && open_region(c, false) ? &c.region : nullptr;
+const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase) {
+    if (in_region(c)) return nullptr;
+    c.region.period = period;
+    c.region.phase = phase;
+    return open_region(c, false) ? &c.region : nullptr;
 }
 
 void pass_region(Cursor& c) {

@@ -266,9 +266,11 @@ bool text_follows(Cursor& c, Position& where);
 void leave_region(Cursor& c);
 
 // For Finding::counted: indexes the text at the cursor, where a field
-// begins, as a region without a list; null where it does not pass the check.
-// pass_region then moves the cursor past all of its reals.
-const Region* index_counted(Cursor& c);
+// begins, as a region without a list, its lines checked against records of
+// period reals (1 to 64), of which phase come before the cursor; null where
+// it does not pass the check. pass_region then moves the cursor past all of
+// its reals.
+const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase);
 void pass_region(Cursor& c);
 
 } // namespace enh

@@ -495,14 +495,35 @@ template <bool Popcnt>
     feeds += static_cast<std::int32_t>(ones<Popcnt>(feed));
 }
 
-template <bool Popcnt, class Classify, bool List>
+// Where the processor deposits bits fast (pdep), the reals that begin
+// records are picked from those of a block at once; elsewhere each real
+// that begins a line is looked at.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("bmi2")]] inline static std::uint64_t deposit(std::uint64_t bits,
+                                                            std::uint64_t mask) {
+    return _pdep_u64(bits, mask);
+}
+#endif
+
+// r's tables of phases, made where its period has changed.
+static void make_phases(Region& r) {
+    if (r.phases_for == r.period) return;
+    const std::size_t period = r.period;
+    std::uint64_t every = 0;
+    for (std::size_t x = 0; x < 64; x += period) every |= std::uint64_t{1} << x;
+    for (std::size_t p = 0; p < period; ++p) r.record_starts[p] = every << (period - p) % period;
+    for (std::size_t x = 0; x < r.phase_after.size(); ++x)
+        r.phase_after[x] = static_cast<std::uint8_t>(x % period);
+    r.phases_for = period;
+}
+
+template <bool Popcnt, class Classify, bool List, bool Deposit = false>
 [[gnu::always_inline]] inline static std::int64_t index_with(const char* first, const char* last,
                                                              Region& r) {
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
     std::uint16_t* listed = r.start.data();
     std::int32_t feeds = 0;
-    std::size_t lines = 0;
     std::uint64_t feed_run = 0; // the run of blanks open at the block's end holds a feed
     std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
@@ -534,6 +555,20 @@ template <bool Popcnt, class Classify, bool List>
         }
         for (; b < blocks; ++b) step(b, b < whole ? first + 64 * b : padded);
     } else {
+        // Each line that begins after base's real begins the record after
+        // the one that the line before began: expected counts the reals up
+        // to that record's first. With pdep, the reals of a block that begin
+        // records are those that begin lines, phase being the place in its
+        // record of the block's first real.
+        //
+        // Base's real is taken to begin a line where it begins a record: what
+        // lies before it is for the caller to check.
+        feed_run = r.phase == 0;
+        const auto period = static_cast<std::int64_t>(r.period);
+        std::int64_t expected = (period - static_cast<std::int64_t>(r.phase)) % period + 1;
+        std::size_t phase = r.phase;
+        if constexpr (Deposit) make_phases(r);
+        std::uint64_t lines_part = 0;
         for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
             const Masks m = classify.block(b < whole ? first + i : padded);
             std::uint64_t starts = 0;
@@ -541,14 +576,27 @@ template <bool Popcnt, class Classify, bool List>
             r.start_mask[b] = starts;
             // Adding the feeds to the blanks carries out of each run of blanks
             // that holds one, into the byte after it.
-            std::uint64_t sum = add(~m.nonblank, m.feed, feed_run);
-            r.line_mask[b] = sum & starts;
-            for (std::uint64_t l = sum & starts; l != 0; l &= l - 1)
-                r.line_real[lines++] =
-                    static_cast<std::uint16_t>(fields + ones<Popcnt>(starts & ((l & -l) - 1)));
-            fields += ones<Popcnt>(starts);
+            std::uint64_t lines = add(~m.nonblank, m.feed, feed_run) & starts;
+            r.line_mask[b] = lines;
+            std::int64_t count = ones<Popcnt>(starts);
+            if constexpr (Deposit) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                lines_part |= deposit(r.record_starts[phase], starts) ^ lines;
+#endif
+                phase = r.phase_after[phase + static_cast<std::size_t>(count)];
+            } else {
+                for (std::uint64_t l = lines; l != 0; l &= l - 1) {
+                    std::int64_t seen = fields + ones<Popcnt>(starts & (l ^ (l - 1)));
+                    lines_part |= static_cast<std::uint64_t>(seen ^ expected);
+                    expected = seen + period;
+                }
+            }
+            fields += count;
             note_feeds<Popcnt>(r, b, m.feed, feeds);
         }
+        r.line_mask[0] &= ~std::uint64_t{1};
+        // Without pdep: and no record begins after the last line.
+        r.lines_hold = lines_part == 0 && (Deposit || fields < expected);
     }
     if (bad != 0 || !classify.clean()) return -1;
     if constexpr (List) fields = listed - r.start.data();
@@ -558,51 +606,74 @@ template <bool Popcnt, class Classify, bool List>
     r.base = first;
     r.end = last;
     r.tokens = static_cast<std::size_t>(fields);
-    r.lines = lines;
     return fields;
 }
 
-template <bool Popcnt, class Classify>
-[[gnu::always_inline]] inline static std::int64_t index_either(const char* first, const char* last,
-                                                               Region& r, bool list) {
-    return list ? index_with<Popcnt, Classify, true>(first, last, r)
-                : index_with<Popcnt, Classify, false>(first, last, r);
+// Each way of indexing is built as a function of its own, listing or not:
+// built as one, the two share out the registers less well.
+template <bool Popcnt, class Classify, bool List>
+[[gnu::noinline]] static std::int64_t index_in(const char* first, const char* last, Region& r) {
+    return index_with<Popcnt, Classify, List>(first, last, r);
 }
 
 static std::int64_t index_bytes(const char* first, const char* last, Region& r, bool list) {
-    return index_either<false, ClassifyBytes>(first, last, r, list);
+    return list ? index_in<false, ClassifyBytes, true>(first, last, r)
+                : index_in<false, ClassifyBytes, false>(first, last, r);
 }
 
 #if defined(__SSE2__)
 static std::int64_t index_sse2(const char* first, const char* last, Region& r, bool list) {
-    return index_either<false, ClassifySse2>(first, last, r, list);
+    return list ? index_in<false, ClassifySse2, true>(first, last, r)
+                : index_in<false, ClassifySse2, false>(first, last, r);
 }
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi"), gnu::flatten]] static std::int64_t
-index_avx512(const char* first, const char* last, Region& r, bool list) {
-    return index_either<true, ClassifyAvx512>(first, last, r, list);
+// Those with instructions that the processor may lack are built for them;
+// what they inline is inlined by flatten.
+template <bool List>
+[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2"), gnu::flatten,
+  gnu::noinline]] static std::int64_t
+index_avx512_in(const char* first, const char* last, Region& r) {
+    return index_with<true, ClassifyAvx512, List, true>(first, last, r);
+}
+static std::int64_t index_avx512(const char* first, const char* last, Region& r, bool list) {
+    return list ? index_avx512_in<true>(first, last, r) : index_avx512_in<false>(first, last, r);
 }
 
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] static std::int64_t
-index_avx2(const char* first, const char* last, Region& r, bool list) {
-    return index_either<true, ClassifyAvx2>(first, last, r, list);
+template <bool List>
+[[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] static std::int64_t
+index_avx2_bmi2_in(const char* first, const char* last, Region& r) {
+    return index_with<true, ClassifyAvx2, List, true>(first, last, r);
+}
+static std::int64_t index_avx2_bmi2(const char* first, const char* last, Region& r, bool list) {
+    return list ? index_avx2_bmi2_in<true>(first, last, r)
+                : index_avx2_bmi2_in<false>(first, last, r);
+}
+
+template <bool List>
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten, gnu::noinline]] static std::int64_t
+index_avx2_in(const char* first, const char* last, Region& r) {
+    return index_with<true, ClassifyAvx2, List>(first, last, r);
+}
+static std::int64_t index_avx2(const char* first, const char* last, Region& r, bool list) {
+    return list ? index_avx2_in<true>(first, last, r) : index_avx2_in<false>(first, last, r);
 }
 #endif
 
 #if defined(__aarch64__) && defined(__ARM_NEON)
 static std::int64_t index_neon(const char* first, const char* last, Region& r, bool list) {
-    return index_either<true, ClassifyNeon>(first, last, r, list);
+    return list ? index_in<true, ClassifyNeon, true>(first, last, r)
+                : index_in<true, ClassifyNeon, false>(first, last, r);
 }
 #endif
 
 // Widest first. NEON is part of every aarch64 processor, SSE2 of every
-// x86-64 one; AVX-512 (with its byte compress) and AVX2 are looked for when
-// the program starts.
+// x86-64 one; AVX-512 (with its byte compress) and AVX2, with BMI2 or
+// without, are looked for when the program starts.
 static constexpr Indexer every_indexer[] = {
 #if defined(__x86_64__) && defined(__GNUC__)
-    {"avx512", index_avx512}, {"avx2", index_avx2},
+    {"avx512", index_avx512}, {"avx2+bmi2", index_avx2_bmi2}, {"avx2", index_avx2},
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
     {"neon", index_neon},
@@ -619,10 +690,13 @@ static std::span<const Indexer> usable_indexers() {
     __builtin_cpu_init();
     bool scalar = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     bool avx2 = scalar && __builtin_cpu_supports("avx2");
-    if (!(avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-          __builtin_cpu_supports("avx512vbmi2")))
-        all = all.subspan(1);
-    if (!avx2) all = all.subspan(1);
+    // AMD's processors before Zen 3 deposit bits slowly, in microcode.
+    bool bmi2 = avx2 && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam17h");
+    bool avx512 = bmi2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                  __builtin_cpu_supports("avx512vbmi2");
+    // Each needs what the next needs, and more.
+    for (bool usable : {avx512, bmi2, avx2})
+        if (!usable) all = all.subspan(1);
 #endif
     return all;
 }

@@ -40,14 +40,24 @@ struct Region {
     std::array<std::uint64_t, blocks> feed_mask;
     std::array<std::int32_t, blocks> feeds_before;
     // Without a list: per 64 bytes, where the reals begin, and which of
-    // those follow whitespace that holds a line feed; and the numbers of
-    // those reals, from 0 at base. A real at base is not among them: what
-    // lies before base is not indexed.
+    // those follow whitespace that holds a line feed. A real at base is not
+    // among the latter: what lies before base is not indexed.
     std::array<std::uint64_t, blocks> start_mask;
     std::array<std::uint64_t, blocks> line_mask;
-    std::array<std::uint16_t, size / 2 + 8> line_real;
-    std::size_t lines = 0;
     std::size_t block_count = 0;
+    // Without a list, the lines are checked against records of period (1 to
+    // 64) reals, of which phase came before base's real: set before
+    // indexing.
+    std::size_t period = 1, phase = 0;
+    // And whether the reals after base that begin a line are those that
+    // begin a record.
+    bool lines_hold = false;
+    // For picking the records' first reals by phase, where the processor
+    // deposits bits fast: per phase, which of the next 64 reals begin a
+    // record; and by phase plus up to 64 reals, the phase after them.
+    std::array<std::uint64_t, 64> record_starts;
+    std::array<std::uint8_t, 128> phase_after;
+    std::size_t phases_for = 0; // the period they are for; 0: none yet
 };
 
 // Checks [first, last), at most Region::size bytes that begin with a real and

@@ -39,8 +39,7 @@ void expect_same(const Region& a, const Region& b, bool list) {
     EXPECT_EQ(a.tokens, b.tokens);
     ASSERT_EQ(a.block_count, b.block_count);
     if (!list) {
-        ASSERT_EQ(a.lines, b.lines);
-        for (std::size_t i = 0; i < a.lines; ++i) EXPECT_EQ(a.line_real[i], b.line_real[i]);
+        EXPECT_EQ(a.lines_hold, b.lines_hold);
     }
     for (std::size_t i = 0; list && i < a.tokens; ++i) {
         EXPECT_EQ(a.start[i], b.start[i]) << "real " << i;
@@ -75,6 +74,9 @@ TEST(Index, EveryInstructionSetBuildsTheSameIndex) {
             const char* last = first + text.size();
             while (i % 2 == 0 && last > first + 1 && !(last[-1] == ' ' || last[-1] == '\n')) --last;
             bool list = i % 3 != 0;
+            // Lines checked against records of 1 to 12 reals, at any phase.
+            wide.period = portable.period = 1 + random() % 12;
+            wide.phase = portable.phase = random() % wide.period;
             SCOPED_TRACE(testing::Message()
                          << "text " << i << ": '" << text.substr(0, 80) << "...'");
             std::int64_t a = indexer.index(first, last, wide, list);
@@ -97,11 +99,20 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
         Feeds f = feeds_before(r, r.end);
         EXPECT_EQ(f.count, 2);
         EXPECT_EQ(f.after_last, text.data() + 16);
-        // Without a list: the reals that begin a line, after a line feed.
-        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, false), 4);
-        ASSERT_EQ(r.lines, 1u);
-        EXPECT_EQ(r.line_real[0], 2);
-        EXPECT_EQ(r.line_mask[0], std::uint64_t{1} << 9);
+        // Without a list: the reals that begin a line, after a line feed,
+        // and whether those after the first begin records.
+        struct {
+            std::size_t period, phase;
+            bool hold;
+        } records[] = {{2, 0, true}, {2, 1, false}, {1, 0, false}, {3, 0, false},
+                       {4, 2, true}, {4, 3, false}, {3, 1, true}};
+        for (auto [period, phase, hold] : records) {
+            r.period = period;
+            r.phase = phase;
+            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, false), 4);
+            EXPECT_EQ(r.line_mask[0], std::uint64_t{1} << 9);
+            EXPECT_EQ(r.lines_hold, hold) << period << " reals a record, " << phase << " before";
+        }
         EXPECT_EQ(indexer.index(text.data(), text.data() + 5, r, true), -1)
             << "'1.5 -' ends in a sign";
     }
@@ -128,6 +139,62 @@ TEST(Index, ListsAsManyRealsAsARegionHolds) {
         }
         EXPECT_EQ(feeds_before(r, r.end).count, reals / 64 - 1);
     }
+}
+
+// Each tells whether the lines of a region begin its records, on tables of
+// records a line, some of them with a line joined to the next or split in
+// two, the region beginning anywhere in a record. The reference is the
+// text's own lines.
+TEST(Index, TellsWhetherLinesBeginTheRecords) {
+    std::mt19937_64 random(9);
+    static Region r;
+    static const std::string reals[] = {"1", "-2.5", "3.125e-07", "0.75", "44"};
+    std::size_t held = 0, tried = 0;
+    for (int i = 0; i < 1500; ++i) {
+        const std::size_t period = 1 + random() % 12, phase = random() % period;
+        const std::size_t size = 64 + random() % (Region::size - 64);
+        std::string text;
+        for (std::size_t k = phase; text.size() < size; ++k) {
+            text += reals[random() % std::size(reals)];
+            text += (k + 1) % period != 0 ? (random() % 2 ? " " : "\t")
+                    : random() % 4 == 0   ? "\r\n"
+                                          : "\n";
+        }
+        // A line joined to the next, or split, here and there.
+        for (int change = static_cast<int>(random() % 3); change-- > 0;) {
+            std::size_t at = text.find_first_of(random() % 2 ? "\n" : " \t", random() % size);
+            if (at != std::string::npos) text[at] = text[at] == '\n' ? ' ' : '\n';
+        }
+        text.resize(size);
+        while (!is_blank(text.back())) text.pop_back();
+        // Which reals after the first begin a line, and which a record.
+        bool lines_hold = true;
+        std::size_t real = 0;
+        bool feed = false;
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (is_blank(text[k])) {
+                feed = feed || text[k] == '\n';
+                continue;
+            }
+            if (k > 0 && !is_blank(text[k - 1])) continue;
+            if (real > 0) lines_hold = lines_hold && feed == ((phase + real) % period == 0);
+            ++real, feed = false;
+        }
+        held += lines_hold;
+        ++tried;
+        SCOPED_TRACE(testing::Message() << "text " << i << ", " << period << " reals a record, "
+                                        << phase << " before");
+        for (const Indexer& indexer : indexers()) {
+            r.period = period;
+            r.phase = phase;
+            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, false),
+                      static_cast<std::int64_t>(real));
+            ASSERT_EQ(r.lines_hold, lines_hold) << indexer.name;
+        }
+    }
+    // Both answers are tried, many times.
+    EXPECT_GT(held, tried / 5);
+    EXPECT_LT(held, tried * 4 / 5);
 }
 
 // Each takes the forms of a point that Fortran and C write, with or without

@@ -152,20 +152,19 @@ static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, C
 
 // Whether no record begins inside a line of the region, told from its lines
 // alone, as in a table written one record per line: each line that begins
-// in it begins a record and holds width reals, and the reals after its last
+// in it begins a record, each record a line, and the reals after its last
 // line start are at most width. Where it tells, notes the starts of the last
 // records.
 static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
     std::int64_t last = n.last_line;
-    if (last < 0 || last % width != 0) return false;
-    if (c.line_began && n.fields - last != width) return false;
-    last = c.line_began ? n.fields : last;
-    for (std::size_t i = 0; i < g.lines; ++i) {
-        std::int64_t k = n.fields + g.line_real[i];
-        if (k - last != width) return false;
-        last = k;
-    }
-    if (n.fields + static_cast<std::int64_t>(g.tokens) - last > width) return false;
+    if (last < 0 || last % width != 0 || !g.lines_hold) return false;
+    // Base's real begins a line where it begins a record.
+    if (c.line_began ? n.fields - last != width : n.fields - last >= width) return false;
+    // The lines that begin after base begin the records that do.
+    const std::int64_t end = n.fields + static_cast<std::int64_t>(g.tokens);
+    if (std::int64_t final = (end - 1) / width * width; final > n.fields || c.line_began)
+        last = final;
+    if (end - last > width) return false;
     n.last_line = last;
     // The last lines begin the last records.
     constexpr std::size_t kept = std::tuple_size_v<decltype(RecordLines::starts)>;
@@ -185,10 +184,16 @@ static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, C
 
 // The number of the last real of the region that begins a line, if any.
 static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
-    if (g.lines > 0)
-        n.last_line = n.fields + g.line_real[g.lines - 1];
-    else if (c.line_began)
-        n.last_line = n.fields;
+    for (std::size_t b = g.block_count; b-- > 0;) {
+        if (g.line_mask[b] == 0) continue;
+        // The reals before it: in its block, then in those before.
+        std::uint64_t below = (std::bit_floor(g.line_mask[b]) - 1) & g.start_mask[b];
+        std::int64_t real = count_ones(below);
+        while (b-- > 0) real += count_ones(g.start_mask[b]);
+        n.last_line = n.fields + real;
+        return;
+    }
+    if (c.line_began) n.last_line = n.fields;
 }
 
 namespace {
@@ -218,7 +223,8 @@ Counted count_reals(Cursor& c, const Template& t) {
             n.applied = Applied{};
             return n;
         }
-        if (const Region* g = index_counted(c)) {
+        if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
+                                            static_cast<std::size_t>(n.fields % width))) {
             if (n.lines.looking() && !lines_hold_records(c, *g, width, n)) {
                 find_record_starts(c, *g, width, n);
                 note_last_line(c, *g, n);
