@@ -429,7 +429,7 @@ struct Carry {
                                                        std::uint64_t& carry) {
 #if defined(__x86_64__) && defined(__GNUC__)
     __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
-            : [a] "+r"(a), [carry] "+q"(carry)
+            : [a] "+r"(a), [carry] "+qm"(carry)
             : [b] "r"(b)
             : "cc");
     return a;

@@ -203,6 +203,57 @@ template <bool Checked = false>
 
 } // namespace eight
 
+// A number counted up one at a time with its text beside it: the digits as
+// an eight-byte word of text holds them, to be compared with a text's first
+// bytes in place of reading them, as the index of a numbered table's next
+// row. From 10^7 on it gives up, and matches nothing.
+struct Odometer {
+    std::uint64_t text = 0, mask = 0xff; // a NUL, which checked text holds none of
+    std::uint64_t one = 0;               // one at the last digit
+    int last = 0;                        // where that digit lies, in bits
+    long long value = 0;
+
+    explicit Odometer(long long from) : value(from) {
+        if (std::endian::native != std::endian::little || from < 0 || from >= 10000000) return;
+        char digits[8];
+        int size = 0;
+        for (long long v = from; size == 0 || v > 0; v /= 10)
+            digits[size++] = static_cast<char>('0' + v % 10);
+        text = 0;
+        for (int i = 0; i < size; ++i)
+            text |= std::uint64_t{static_cast<unsigned char>(digits[size - 1 - i])} << 8 * i;
+        last = 8 * (size - 1);
+        one = std::uint64_t{1} << last;
+        mask = ~std::uint64_t{0} >> (64 - 8 * size);
+    }
+    // Whether the checked text at p, eight bytes of it readable, is this
+    // number whole: its digits, then whitespace, the only bytes of checked
+    // text at or below ' '.
+    [[gnu::always_inline]] bool matches(const char* p) const {
+        return ((eight::load(p) ^ text) & mask) == 0 &&
+               static_cast<unsigned char>(p[(last >> 3) + 1]) <= ' ';
+    }
+    [[gnu::always_inline]] void next() {
+        ++value;
+        if (((text >> last) & 0xff) != '9') {
+            text += one;
+            return;
+        }
+        // The nines at the end turn to noughts, and the digit before them
+        // goes up by one; where all are nines, the number has a digit more.
+        // Of the digits, last on top, the nines are the bytes of zero.
+        std::uint64_t others = (text ^ 0x3939393939393939) << (56 - last);
+        if (others == 0) {
+            *this = Odometer(value);
+            return;
+        }
+        int nines = std::countl_zero(others) / 8;
+        std::uint64_t run = (std::uint64_t{0x0101010101010101} >> (64 - 8 * nines))
+                            << (last + 8 - 8 * nines);
+        text = text - 9 * run + (one >> 8 * nines);
+    }
+};
+
 // How a real's text is scanned: for where it ends alone; for its digits,
 // checking every byte against last; or for its digits from a fixed layout,
 // reading up to short_reach bytes from first unchecked, which gives up

@@ -122,3 +122,33 @@ TEST(Numbers, IntegersAreClampedToLongLong) {
     for (const auto& [text, value] : cases)
         EXPECT_EQ(integer_value(text.data(), text.data() + text.size()), value) << text;
 }
+
+// Counted up from anywhere, an odometer's text is its number's, which it
+// matches whole and followed by whitespace alone, until it gives up at 10^7.
+TEST(Numbers, AnOdometerMatchesTheTextOfItsNumber) {
+    if (std::endian::native != std::endian::little) GTEST_SKIP() << "it reads words as text";
+    const std::pair<long long, long long> runs[] = {
+        {0, 1100000}, {7, 2000}, {990, 2000}, {123456, 2000}, {9999980, 30}};
+    for (auto [from, count] : runs) {
+        Odometer counted(from);
+        for (long long value = from; value < from + count; ++value) {
+            ASSERT_EQ(counted.value, value);
+            const std::string digits = std::to_string(value);
+            auto match = [&counted](std::string text) {
+                text.append(16, ' ');
+                return counted.matches(text.data());
+            };
+            if (value < 10000000) {
+                ASSERT_TRUE(match(digits + "\t")) << digits;
+                ASSERT_TRUE(match(digits + "\n")) << digits;
+            }
+            ASSERT_FALSE(match(digits + "0\t")) << digits << " with another digit";
+            ASSERT_FALSE(match(digits + ".0\t")) << digits << " written as a real";
+            ASSERT_FALSE(match(std::to_string(value + 1) + "\t")) << digits << " counted on";
+            if (value > 0) {
+                ASSERT_FALSE(match(digits.substr(1) + "\t")) << digits << " cut";
+            }
+            counted.next();
+        }
+    }
+}

@@ -305,17 +305,23 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     const bool zero_matters = t.role == Role::pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
-    // A numbered table's first index is 0 or 1; another's may be any.
-    const long long expected = check_order ? t.first_index + t.row : 0;
+    // A numbered table's first index is 0 or 1; another's may be any. The
+    // index each row of a numbered table is expected to have is counted on
+    // as text, which most rows' first bytes then match.
+    Odometer counted(check_order ? t.first_index + t.row : 0);
     std::size_t n = 0;
     for (; n < v.rows; ++n, start += width) {
         const char* first = v.base + start[0];
         if (!begins_line(g, first)) break;
         std::uint64_t index = 0;
-        int digits = short_digits<true>(first, v.end, index);
-        if (digits == 0 || checked_goes_on_as_real(first + digits)) break;
-        if (check_order && static_cast<long long>(index) != expected + static_cast<long long>(n))
-            break;
+        if (check_order && v.end - first >= 8 && counted.matches(first)) {
+            index = static_cast<std::uint64_t>(counted.value);
+        } else {
+            int digits = short_digits<true>(first, v.end, index);
+            if (digits == 0 || checked_goes_on_as_real(first + digits)) break;
+            if (check_order && static_cast<long long>(index) != counted.value) break;
+        }
+        counted.next();
         const char* text = v.base + start[value_field];
         double x = 0;
         if (v.end - text < short_reach || !checked_value(text, x)) x = unusual_value(v, text);
