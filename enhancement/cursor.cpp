@@ -57,8 +57,15 @@ void leave_region(Cursor& c) {
 }
 
 // Indexes the text at the cursor, where a field starts, as a region of whole
-// reals ending in whitespace; false where it is not one.
-static bool open_region(Cursor& c, bool list) {
+// reals ending in whitespace; false where it is not one. Its list holds
+// every real, or, with pick, the fields of pick of each record of period,
+// where the processor picks them.
+static bool open_region(Cursor& c, bool list, std::size_t period = 1, std::uint64_t pick = 0) {
+    c.region.pick = list ? pick : 0;
+    if (pick != 0) {
+        c.region.period = period;
+        c.region.phase = 0;
+    }
     constexpr std::size_t size = Region::size;
     Input& in = c.in;
     if (offset_of(in, in.cur) < c.unchecked_end) return false;
@@ -85,7 +92,18 @@ static bool open_region(Cursor& c, bool list) {
     return true;
 }
 
+// A picked list lists only some of the reals: the fields are then found on
+// their own.
+static void leave_picked(Cursor& c) {
+    if (in_region(c) && c.region.picked) leave_region(c);
+}
+
+bool open_records(Cursor& c, std::size_t period, std::uint64_t pick) {
+    return !in_region(c) && open_region(c, true, period, pick);
+}
+
 bool skip_to_field(Cursor& c) {
+    leave_picked(c);
     if (in_region(c)) {
         if (c.token < c.region.tokens) {
             c.in.cur = c.region.base + c.region.start[c.token];
@@ -155,6 +173,7 @@ void pass_region(Cursor& c) {
 }
 
 Next next_field(Cursor& c, Kind kind, Field& f) {
+    leave_picked(c);
     if (in_region(c) || (c.finding == Finding::listed && open_region(c, true))) {
         Next n = next_listed(c, kind, f);
         if (n != Next::mismatch) return n;

@@ -223,7 +223,7 @@ struct WholeRecord {
 };
 inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
     const Region& g = c.region;
-    if (!g.base || g.tokens - c.token < fields) return {};
+    if (!g.base || g.picked || g.tokens - c.token < fields) return {};
     return {&g, c.token, fields, c.in.end};
 }
 // Field j of it (from 0). Its text stays where it is until the cursor
@@ -264,6 +264,14 @@ bool text_follows(Cursor& c, Position& where);
 
 // Leaves the region, if any, at the cursor, so that the input may read on.
 void leave_region(Cursor& c);
+
+// Outside a region, where a record of period fields begins at the cursor:
+// indexes the text from it as a region whose list holds the fields of each
+// record in pick alone (Region::picked), where the processor can pick them,
+// or else every real; false where it does not pass the check. Only the
+// reading of whole records in runs reads a picked list: anything else that
+// reads a field leaves the region first, at the cursor.
+bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
 // For Finding::counted: indexes the text at the cursor, where a field
 // begins, as a region without a list, its lines checked against records of

@@ -251,6 +251,31 @@ TEST(Enhance, StreamsMoreRowsThanAnyTableHolds) {
     EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
 }
 
+// Rows that begin after blanks, here and there among many that begin a line,
+// are read one by one, and the rest in runs, whichever way the text around
+// them was indexed.
+TEST(Enhance, ReadsRowsAfterBlanksAmongRowsThatBeginLines) {
+    Folder f;
+    const int n = 30000;
+    std::string params, results, pure, expected = header;
+    for (int i = 1; i <= n; ++i) {
+        std::string k = std::to_string(i);
+        params.append(i % 29 == 3 ? " " : "").append("1 2 " + k + " 4 5 6 0.25 8 9\n");
+        results.append(i % 37 == 5 ? " " : "").append(k + "\t0\t0\t" + std::to_string(3 * i));
+        results.append(i % 53 == 0 ? "\t0\t0\r\n" : "\t0\t0\n");
+        pure.append(i % 1000 < 30 ? "  " : "").append(k + " 0 0 2 0 0\n");
+        expected += lf(i) + "\t0.250000\t" + lf(1.5 * i) + "\n";
+    }
+    f.write("N.txt", std::to_string(n) + "\n");
+    f.write("datos.txt", params);
+    f.write("z_Output.txt", results);
+    f.write("z_Output_pure.txt", pure);
+    Ran r = f.run("enhance9");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
+}
+
 TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
     for (const char* name : {"z_Output_pure.txt", "z_Output.txt", "N.txt", "datos.txt"}) {
         SCOPED_TRACE(name);

@@ -466,9 +466,9 @@ template <bool Popcnt> [[gnu::always_inline]] inline static std::int64_t ones(st
 }
 
 // Writes the offsets of the set bits of m, plus at, at out, and moves out
-// past them: four at a time without a branch for each, writing past the
+// past them: the first Ahead without a branch for each, writing past the
 // last where there are fewer (the lists have room for that).
-template <bool Popcnt>
+template <bool Popcnt, std::size_t Ahead = 4>
 [[gnu::always_inline]] inline static void offsets(std::uint64_t m, std::size_t at,
                                                   std::uint16_t*& out) {
     std::uint16_t* next = out + ones<Popcnt>(m);
@@ -481,8 +481,8 @@ template <bool Popcnt>
         __asm__("" : "+r"(m));
         return offset;
     };
-    for (std::size_t i = 0; i < 4; ++i) out[i] = next_offset();
-    for (out += 4; out < next;) *out++ = next_offset();
+    for (std::size_t i = 0; i < Ahead; ++i) out[i] = next_offset();
+    for (out += Ahead; out < next;) *out++ = next_offset();
     out = next;
 }
 
@@ -505,21 +505,30 @@ template <bool Popcnt>
 }
 #endif
 
-// r's tables of phases, made where its period has changed.
+// r's tables of phases, made where its period or pick has changed.
 static void make_phases(Region& r) {
-    if (r.phases_for == r.period) return;
+    if (r.phases_for == r.period && r.picks_for == r.pick) return;
     const std::size_t period = r.period;
-    std::uint64_t every = 0;
-    for (std::size_t x = 0; x < 64; x += period) every |= std::uint64_t{1} << x;
-    for (std::size_t p = 0; p < period; ++p) r.record_starts[p] = every << (period - p) % period;
+    for (std::size_t p = 0; p < period; ++p) {
+        std::uint64_t records = 0, picks = 0;
+        for (std::size_t x = 0; x < 64; ++x) {
+            std::size_t field = (p + x) % period;
+            records |= std::uint64_t{field == 0} << x;
+            picks |= (r.pick >> field & 1) << x;
+        }
+        r.record_starts[p] = records;
+        r.pick_starts[p] = picks;
+    }
     for (std::size_t x = 0; x < r.phase_after.size(); ++x)
         r.phase_after[x] = static_cast<std::uint8_t>(x % period);
     r.phases_for = period;
+    r.picks_for = r.pick;
 }
 
-template <bool Popcnt, class Classify, bool List, bool Deposit = false>
+template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pick = false>
 [[gnu::always_inline]] inline static std::int64_t index_with(const char* first, const char* last,
                                                              Region& r) {
+    static_assert(Deposit || !Pick);
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
     std::uint16_t* listed = r.start.data();
@@ -536,14 +545,27 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false>
     Classify classify;
     std::uint64_t bad = 0;
     if constexpr (List) {
+        // Picking: the fields of pick alone are listed, phase being the
+        // place in its record of the block's first real.
+        std::size_t phase = 0;
+        if constexpr (Pick) make_phases(r);
         auto step = [&](std::size_t b, const char* p) {
             const Masks m = classify.block(p);
             std::uint64_t starts = 0;
             bad |= check_block(m, carry, starts);
-            if constexpr (requires { Classify::list(starts, 64 * b, listed); })
-                Classify::list(starts, 64 * b, listed);
-            else
-                offsets<Popcnt>(starts, 64 * b, listed);
+            std::uint64_t listing = starts;
+            if constexpr (Pick) {
+#if defined(__x86_64__) && defined(__GNUC__)
+                listing = deposit(r.pick_starts[phase], starts);
+#endif
+                std::int64_t count = ones<Popcnt>(starts);
+                phase = r.phase_after[phase + static_cast<std::size_t>(count)];
+                fields += count;
+            }
+            if constexpr (requires { Classify::list(listing, 64 * b, listed); })
+                Classify::list(listing, 64 * b, listed);
+            else // a block holds few of the fields picked
+                offsets<Popcnt, Pick ? 2 : 4>(listing, 64 * b, listed);
             note_feeds<Popcnt>(r, b, m.feed, feeds);
         };
         // Two blocks a loop: more of what a block hands to the next then
@@ -599,7 +621,8 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false>
         r.lines_hold = lines_part == 0 && (Deposit || fields < expected);
     }
     if (bad != 0 || !classify.clean()) return -1;
-    if constexpr (List) fields = listed - r.start.data();
+    if constexpr (List && !Pick) fields = listed - r.start.data();
+    r.picked = Pick;
     r.feed_mask[blocks] = 0;
     r.feeds_before[blocks] = feeds;
     r.block_count = blocks;
@@ -631,24 +654,27 @@ static std::int64_t index_sse2(const char* first, const char* last, Region& r, b
 #if defined(__x86_64__) && defined(__GNUC__)
 // Those with instructions that the processor may lack are built for them;
 // what they inline is inlined by flatten.
-template <bool List>
+template <bool List, bool Pick>
 [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2"), gnu::flatten,
   gnu::noinline]] static std::int64_t
 index_avx512_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx512, List, true>(first, last, r);
+    return index_with<true, ClassifyAvx512, List, true, Pick>(first, last, r);
 }
 static std::int64_t index_avx512(const char* first, const char* last, Region& r, bool list) {
-    return list ? index_avx512_in<true>(first, last, r) : index_avx512_in<false>(first, last, r);
+    if (!list) return index_avx512_in<false, false>(first, last, r);
+    return r.pick != 0 ? index_avx512_in<true, true>(first, last, r)
+                       : index_avx512_in<true, false>(first, last, r);
 }
 
-template <bool List>
+template <bool List, bool Pick>
 [[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] static std::int64_t
 index_avx2_bmi2_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx2, List, true>(first, last, r);
+    return index_with<true, ClassifyAvx2, List, true, Pick>(first, last, r);
 }
 static std::int64_t index_avx2_bmi2(const char* first, const char* last, Region& r, bool list) {
-    return list ? index_avx2_bmi2_in<true>(first, last, r)
-                : index_avx2_bmi2_in<false>(first, last, r);
+    if (!list) return index_avx2_bmi2_in<false, false>(first, last, r);
+    return r.pick != 0 ? index_avx2_bmi2_in<true, true>(first, last, r)
+                       : index_avx2_bmi2_in<true, false>(first, last, r);
 }
 
 template <bool List>

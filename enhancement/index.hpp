@@ -52,12 +52,21 @@ struct Region {
     // And whether the reals after base that begin a line are those that
     // begin a record.
     bool lines_hold = false;
-    // For picking the records' first reals by phase, where the processor
-    // deposits bits fast: per phase, which of the next 64 reals begin a
-    // record; and by phase plus up to 64 reals, the phase after them.
-    std::array<std::uint64_t, 64> record_starts;
+    // With a list, the fields of each record (bits from 0) to list alone,
+    // where the processor deposits bits fast: 0 for all. Set before
+    // indexing, with period, and phase 0: base's real begins a record.
+    std::uint64_t pick = 0;
+    // And whether the list holds those alone, picked (tokens still counts
+    // every real), or every real.
+    bool picked = false;
+    // For picking reals by phase, where the processor deposits bits fast:
+    // per phase, which of the next 64 reals begin a record, and which are
+    // the fields of pick; and by phase plus up to 64 reals, the phase
+    // after them.
+    std::array<std::uint64_t, 64> record_starts, pick_starts;
     std::array<std::uint8_t, 128> phase_after;
     std::size_t phases_for = 0; // the period they are for; 0: none yet
+    std::uint64_t picks_for = 0;
 };
 
 // Checks [first, last), at most Region::size bytes that begin with a real and

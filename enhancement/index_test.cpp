@@ -197,6 +197,40 @@ TEST(Index, TellsWhetherLinesBeginTheRecords) {
     EXPECT_LT(held, tried * 4 / 5);
 }
 
+// Where a record's fields are picked, each that picks them lists those of
+// the whole list alone, and counts every real; one that does not lists them
+// all.
+TEST(Index, PicksTheFieldsOfEachRecord) {
+    std::mt19937_64 random(33);
+    static Region r, all;
+    for (int i = 0; i < 1000; ++i) {
+        std::string text = random_text(random);
+        while (!is_blank(text.back())) text.pop_back();
+        const std::size_t period = 1 + random() % 12;
+        const std::uint64_t pick = 1 | random() % (std::uint64_t{1} << period);
+        all.pick = 0;
+        const std::int64_t reals =
+            indexers().back().index(text.data(), text.data() + text.size(), all, true);
+        if (reals < 0) continue;
+        std::vector<std::uint16_t> picked;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(reals); ++k)
+            if (pick >> (k % period) & 1) picked.push_back(all.start[k]);
+        SCOPED_TRACE(testing::Message() << "text " << i << ", " << period << " reals a record");
+        for (const Indexer& indexer : indexers()) {
+            r.period = period;
+            r.phase = 0;
+            r.pick = pick;
+            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), reals);
+            ASSERT_EQ(r.tokens, static_cast<std::size_t>(reals)) << indexer.name;
+            const std::vector<std::uint16_t>& expected =
+                r.picked ? picked
+                         : std::vector<std::uint16_t>(all.start.begin(), all.start.begin() + reals);
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ(r.start[k], expected[k]) << indexer.name << ", entry " << k;
+        }
+    }
+}
+
 // Each takes the forms of a point that Fortran and C write, with or without
 // a digit before it, and none of a point without a digit after it.
 TEST(Index, TakesAPointWithADigitOnEitherSide) {

@@ -4,6 +4,7 @@
 #include "messages.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -231,6 +232,29 @@ static bool read_row(Table& t, Rows& b, std::size_t k) {
     return true;
 }
 
+// The fields of a record that a run reads: its first, and those of t that
+// it stores.
+static constexpr std::uint64_t run_fields(const Template& t) {
+    std::uint64_t fields = 1;
+    for (std::size_t i = 0; i < t.take_count; ++i) fields |= std::uint64_t{1} << t.takes[i].field;
+    return fields;
+}
+
+// Where field j of a record lies in the region's list, from the record's
+// first; and how far the list goes for each record of width fields.
+static std::size_t listed_field(const Region& g, std::size_t j) {
+    return g.picked
+               ? static_cast<std::size_t>(std::popcount(g.pick & ((std::uint64_t{1} << j) - 1)))
+               : j;
+}
+static std::size_t listed_per_record(const Region& g, std::size_t width) {
+    return g.picked ? static_cast<std::size_t>(std::popcount(g.pick)) : width;
+}
+// Where the record that begins with the region's real token begins in it.
+static const char* record_start(const Region& g, std::size_t token, std::size_t width) {
+    return g.base + g.start[g.picked ? token / width * listed_per_record(g, width) : token];
+}
+
 // Moves t past a run of n records of width fields that its region holds
 // from the cursor on, each of which begins a line, as finish_record would
 // one by one.
@@ -244,40 +268,69 @@ static void pass_run(Table& t, std::size_t n, std::size_t width) {
     if (t.lines.looking())
         for (std::size_t j = n > ring ? n - ring : 0; j < n; ++j)
             t.lines.begin(c.in, t.records + static_cast<std::int64_t>(j),
-                          offset_of(c.in, g.base + g.start[c.token + j * width]), false,
+                          offset_of(c.in, record_start(g, c.token + j * width, width)), false,
                           Position{});
     std::size_t token = c.token + n * width;
     c.token = token;
-    c.in.cur = token < g.tokens ? g.base + g.start[token]
+    // Past the last record of a picked list, its end: whitespace alone
+    // lies between.
+    c.in.cur = token < g.tokens ? record_start(g, token, width)
+               : g.picked       ? g.end
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
     t.records += static_cast<std::int64_t>(n);
     t.row += static_cast<std::int64_t>(n);
 }
 
+// Before a run, where the region holds no whole record from the cursor on,
+// or there is none: a region from the next record on, whose list holds the
+// fields of pick alone where the processor picks them. Where a record of the
+// region before was read field by field, which a picked list cannot serve,
+// its list holds every field.
+static void open_run(Table& t, std::size_t width, std::uint64_t pick) {
+    Cursor& c = t.cursor;
+    const Region& g = c.region;
+    if (t.stopped || t.records == 0 || (g.base && g.tokens - c.token >= width)) return;
+    leave_region(c);
+    if (skip_to_field(c)) open_records(c, width, t.picking ? pick : 0);
+    t.picking = true;
+}
+
 // Where a run may begin: after the first record, in a region.
 static bool may_run(const Table& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
 
-// Whether a record's first field, in the region, begins a line.
-static bool begins_line(const Region& g, const char* first) {
-    return first != g.base && first[-1] == '\n';
+// Whether a record's first field, in the region, begins a line: at the
+// region's start, where a line feed or the start of the input lies just
+// before it.
+static bool begins_line(const Cursor& c, const char* first) {
+    return first != c.region.base ? first[-1] == '\n'
+                                  : c.line_began && offset_of(c.in, first) == c.in.line_start;
 }
 
 // What a run reads, in locals, which the stores to a block cannot change:
 // how many records of width fields it may take into a block from its row k
 // on, before row last and whole in the region; and the region's text, the
 // input's end, and where the first record's fields begin.
+// The list gives a record's fields from start on, stride of them to each
+// record.
 struct RunView {
     std::size_t rows;
     const char *base, *end, *readable;
     const std::uint16_t* start;
+    std::size_t stride;
 };
 static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::size_t width) {
     const Cursor& c = t.cursor;
     const Region& g = c.region;
     auto room = static_cast<std::size_t>(
         std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
-    return {std::min(room, (g.tokens - c.token) / width), g.base, g.end, c.in.end,
-            g.start.data() + c.token};
+    const std::uint16_t* start =
+        g.start.data() + (g.picked ? c.token / width * listed_per_record(g, width) : c.token);
+    return {std::min(room, (g.tokens - c.token) / width),
+            g.base,
+            g.end,
+            c.in.end,
+            start,
+            listed_per_record(g, width)};
 }
 
 // The value of a real in a run that checked_value does not take: out of
@@ -309,10 +362,11 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     // index each row of a numbered table is expected to have is counted on
     // as text, which most rows' first bytes then match.
     Odometer counted(check_order ? t.first_index + t.row : 0);
+    const std::size_t value_at = listed_field(g, value_field);
     std::size_t n = 0;
-    for (; n < v.rows; ++n, start += width) {
+    for (; n < v.rows; ++n, start += v.stride) {
         const char* first = v.base + start[0];
-        if (!begins_line(g, first)) break;
+        if (!begins_line(c, first)) break;
         std::uint64_t index = 0;
         if (check_order && v.end - first >= 8 && counted.matches(first)) {
             index = static_cast<std::uint64_t>(counted.value);
@@ -322,7 +376,7 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
             if (check_order && static_cast<long long>(index) != counted.value) break;
         }
         counted.next();
-        const char* text = v.base + start[value_field];
+        const char* text = v.base + start[value_at];
         double x = 0;
         if (v.end - text < short_reach || !checked_value(text, x)) x = unusual_value(v, text);
         if (x == 0 && zero_matters) break;
@@ -370,16 +424,17 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const std::size_t width = p.fields, rcore = p.takes[0].field, fcoat = p.takes[1].field;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
+    const std::size_t rcore_at = listed_field(g, rcore), fcoat_at = listed_field(g, fcoat);
     char* const text = b.text.data();
     std::size_t n = 0;
-    for (; n < v.rows && used + Rows::row_room <= Rows::text_room; ++n, start += width) {
-        if (!begins_line(g, v.base + start[0])) break;
+    for (; n < v.rows && used + Rows::row_room <= Rows::text_room; ++n, start += v.stride) {
+        if (!begins_line(c, v.base + start[0])) break;
         auto field = [&](std::size_t j) {
             return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
         RecordSink sink(t, text + used, v.end);
-        sink.real(0, c, field(rcore));
-        sink.real(1, c, field(fcoat));
+        sink.real(0, c, field(rcore_at));
+        sink.real(1, c, field(fcoat_at));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
         used = static_cast<std::size_t>(sink.out - text);
         b.text_end[k + n] = static_cast<std::uint32_t>(used);
@@ -402,7 +457,10 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
     const auto last =
         std::min<std::int64_t>(t.rows, t.row + static_cast<std::int64_t>(Rows::capacity));
     std::size_t used = 0;
+    const Template& form = parameters ? t.variant->parameter_template : indexed_row;
+    const std::uint64_t pick = run_fields(form);
     for (std::size_t k = 0; t.row < last && used + Rows::row_room <= Rows::text_room; ++k) {
+        if (runs) open_run(t, form.fields, pick);
         std::size_t run = !runs        ? 0
                           : parameters ? read_record_run(t, b, k, last, used)
                                        : read_run(t, b, k, last);
@@ -411,6 +469,7 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
             b.count = k + 1;
             continue;
         }
+        t.picking = false;
         if (parameters) {
             char* out = b.text.data() + used;
             b.whole[k] = read_record(t, out);

@@ -90,6 +90,9 @@ struct Table {
     bool out_of_order = false;      // a row's index was not its place's
     std::int64_t shifted_from = -1; // see Rows
     std::array<bool, 2> warned_small{};
+    // No record of the region has been read field by field: the next may
+    // list the fields that runs read alone.
+    bool picking = true;
 };
 
 // "row" or "record".
