@@ -344,14 +344,19 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
 // as digits alone and is its place's where that is checked, and its value is
 // not a zero to warn about. Gives the number of rows read; the row after
 // them, if any, is left to read_row.
-static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last) {
+// Its list picked or whole, as Picked says, which fixes where it gives the
+// fields.
+template <bool Picked>
+static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t last) {
     Cursor& c = t.cursor;
-    const Region& g = c.region;
-    if (!may_run(t)) return 0;
     constexpr std::size_t width = indexed_row.fields;
     constexpr std::size_t value_field = indexed_row.takes[1].field;
     static_assert(indexed_row.takes[0].op == Op::index && indexed_row.takes[0].field == 0 &&
                   indexed_row.takes[1].op == Op::real && indexed_row.take_count == 2);
+    constexpr std::uint64_t picked = run_fields(indexed_row);
+    constexpr std::size_t stride = Picked ? std::popcount(picked) : width;
+    constexpr std::size_t value_at =
+        Picked ? std::popcount(picked & ((std::uint64_t{1} << value_field) - 1)) : value_field;
     const bool compare =
         t.compare->load(std::memory_order_relaxed) || (t.numbered && !t.out_of_order);
     const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
@@ -362,9 +367,8 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     // index each row of a numbered table is expected to have is counted on
     // as text, which most rows' first bytes then match.
     Odometer counted(check_order ? t.first_index + t.row : 0);
-    const std::size_t value_at = listed_field(g, value_field);
     std::size_t n = 0;
-    for (; n < v.rows; ++n, start += v.stride) {
+    for (; n < v.rows; ++n, start += stride) {
         const char* first = v.base + start[0];
         if (!begins_line(c, first)) break;
         std::uint64_t index = 0;
@@ -387,6 +391,12 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
     }
     pass_run(t, n, width);
     return n;
+}
+
+static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last) {
+    if (!may_run(t)) return 0;
+    return t.cursor.region.picked ? read_run_in<true>(t, b, k, last)
+                                  : read_run_in<false>(t, b, k, last);
 }
 
 // Writes the next record's "rcore\tfcoat\t" at out, and moves out past it;
