@@ -415,11 +415,11 @@ struct ClassifyNeon {
 };
 #endif
 
-// What a block hands to the next: its masks, whose last bits the next looks
-// back at, and the carries of the runs still open. Before the first block,
-// blanks.
+// What a block hands to the next: its mask of nonblank bytes, whose last
+// bit the next looks back at, and the carries of the runs still open.
+// Before the first block, blanks.
 struct Carry {
-    std::uint64_t nonblank = 0, point = 0, exp = 0;
+    std::uint64_t nonblank = 0;
     std::uint64_t fraction = 0, exponent = 0;
 };
 
@@ -449,13 +449,18 @@ struct Carry {
 //
 // Adding a mark's next byte to the runs of nonblank bytes carries through
 // the rest of its run: the bits that change are those from the mark on.
+//
+// A mark at a block's last byte marks the next block's first: it is added
+// there as its carry in, which the run's own carry out already is only
+// where the run holds a mark before it, an error that this block finds.
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {
     std::uint64_t N = m.nonblank, P = m.point, E = m.exp;
     starts = N & ~after(N, k.nonblank);
-    std::uint64_t bad = (add(N, after(P, k.point), k.fraction) ^ N) & P;
-    bad |= (add(N, after(E, k.exp), k.exponent) ^ N) & (P | E);
-    k.nonblank = N, k.point = P, k.exp = E;
+    std::uint64_t bad = (add(N, P << 1, k.fraction) ^ N) & P;
+    bad |= (add(N, E << 1, k.exponent) ^ N) & (P | E);
+    k.fraction |= P >> 63, k.exponent |= E >> 63;
+    k.nonblank = N;
     return bad;
 }
 
@@ -558,9 +563,7 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
 #if defined(__x86_64__) && defined(__GNUC__)
                 listing = deposit(r.pick_starts[phase], starts);
 #endif
-                std::int64_t count = ones<Popcnt>(starts);
-                phase = r.phase_after[phase + static_cast<std::size_t>(count)];
-                fields += count;
+                phase = r.phase_after[phase + static_cast<std::size_t>(ones<Popcnt>(starts))];
             }
             if constexpr (requires { Classify::list(listing, 64 * b, listed); })
                 Classify::list(listing, 64 * b, listed);
@@ -576,6 +579,14 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
             step(b + 1, first + 64 * b + 64);
         }
         for (; b < blocks; ++b) step(b, b < whole ? first + 64 * b : padded);
+        if constexpr (Pick) {
+            // The reals, from the fields listed: those of whole records, and
+            // phase more.
+            const auto picks = ones<Popcnt>(r.pick), period = static_cast<std::int64_t>(r.period);
+            const auto begun = ones<Popcnt>(r.pick & ((std::uint64_t{1} << phase) - 1));
+            fields = (listed - r.start.data() - begun) / picks * period +
+                     static_cast<std::int64_t>(phase);
+        }
     } else {
         // Each line that begins after base's real begins the record after
         // the one that the line before began: expected counts the reals up
