@@ -10,9 +10,18 @@
 # stand about 10% above the figures last measured; after a change that lowers
 # a figure, lower its ceiling to about 10% above the new figure.
 set -eu
-ceiling_tally9=205
-ceiling_enhance9=1570
 cases=100000
+# The programs pick reals with BMI2's pdep where the processor runs it fast.
+# AMD's before Zen 3 (family 23) run it in microcode, and the programs go
+# without it there, which takes more instructions: those have ceilings of
+# their own.
+ceiling_tally9=177
+ceiling_enhance9=1450
+if ! grep -qw bmi2 /proc/cpuinfo 2>/dev/null ||
+    { grep -q AuthenticAMD /proc/cpuinfo && grep -Eq '^cpu family[[:space:]]*: 23$' /proc/cpuinfo; }; then
+    ceiling_tally9=197
+    ceiling_enhance9=1495
+fi
 
 build=$(cd "$1" && pwd)
 check=${2:-}
