@@ -418,7 +418,9 @@ template <Scan How>
         stop = checked_non_digits(c);
         if (stop == 0) return false;
         int more = std::countr_zero(stop) >> 3;
-        w = (w * 100000000 + digits(b)) * eight::tens[more] + digits(top(c, more));
+        // Two more, as "%.10e" writes them, are read as they stand.
+        std::uint64_t rest = more == 2 ? (c & 15) * 10 + (c >> 8 & 15) : digits(top(c, more));
+        w = (w * 100000000 + digits(b)) * eight::tens[more] + rest;
         fraction = 8 + more;
     }
     if (whole + fraction > 15) return false;

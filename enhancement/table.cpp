@@ -367,12 +367,15 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     // index each row of a numbered table is expected to have is counted on
     // as text, which most rows' first bytes then match.
     Odometer counted(check_order ? t.first_index + t.row : 0);
+    // It reads eight bytes from a row's first: a whole record, of width
+    // fields with whitespace between, holds them.
+    static_assert(2 * width - 1 >= 8);
     std::size_t n = 0;
     for (; n < v.rows; ++n, start += stride) {
         const char* first = v.base + start[0];
         if (!begins_line(c, first)) break;
         std::uint64_t index = 0;
-        if (check_order && v.end - first >= 8 && counted.matches(first)) {
+        if (check_order && counted.matches(first)) {
             index = static_cast<std::uint64_t>(counted.value);
         } else {
             int digits = short_digits<true>(first, v.end, index);
