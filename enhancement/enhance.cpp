@@ -75,6 +75,11 @@ static Row row_of(const Rows& pr, const Rows& rr, const Rows& dr, std::int64_t i
 // which it notes where it is the first.
 static bool indexes_part(const Rows& pr, const Rows& rr, const Row& w,
                          std::optional<wide>& difference) {
+    // In 64 bits where the difference fits, as it does but for indexes
+    // beyond any table's.
+    long long narrow = 0;
+    if (difference && !__builtin_sub_overflow(rr.index[w.r], pr.index[w.p], &narrow))
+        return narrow != *difference;
     wide d = wide{rr.index[w.r]} - pr.index[w.p];
     if (!difference) difference = d;
     return d != *difference;
