@@ -199,7 +199,7 @@ struct Place {
 inline Place place_line_start(const Cursor& c, const char* p) {
     const Region& g = c.region;
     auto at = static_cast<std::size_t>(p - g.base);
-    std::uint64_t below = at % 64 == 0 ? 0 : g.feed_mask[at / 64] << (64 - at % 64);
+    std::uint64_t below = g.feed_mask[at / 64] << 1 << (63 - at % 64);
     return {{c.in.lines + g.feeds_before[at / 64] + 1, 1}, below};
 }
 inline Place place(const Cursor& c, const char* p) {
