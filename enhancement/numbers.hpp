@@ -211,18 +211,19 @@ struct Odometer {
     std::uint64_t text = 0, mask = 0xff; // a NUL, which checked text holds none of
     std::uint64_t one = 0;               // one at the last digit
     int last = 0;                        // where that digit lies, in bits
+    std::size_t size = 1;                // and how many digits there are
     long long value = 0;
 
     explicit Odometer(long long from) : value(from) {
         if (std::endian::native != std::endian::little || from < 0 || from >= 10000000) return;
         char digits[8];
-        int size = 0;
+        size = 0;
         for (long long v = from; size == 0 || v > 0; v /= 10)
             digits[size++] = static_cast<char>('0' + v % 10);
         text = 0;
-        for (int i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i)
             text |= std::uint64_t{static_cast<unsigned char>(digits[size - 1 - i])} << 8 * i;
-        last = 8 * (size - 1);
+        last = 8 * static_cast<int>(size - 1);
         one = std::uint64_t{1} << last;
         mask = ~std::uint64_t{0} >> (64 - 8 * size);
     }
@@ -230,8 +231,7 @@ struct Odometer {
     // number whole: its digits, then whitespace, the only bytes of checked
     // text at or below ' '.
     [[gnu::always_inline]] bool matches(const char* p) const {
-        return ((eight::load(p) ^ text) & mask) == 0 &&
-               static_cast<unsigned char>(p[(last >> 3) + 1]) <= ' ';
+        return ((eight::load(p) ^ text) & mask) == 0 && static_cast<unsigned char>(p[size]) <= ' ';
     }
     [[gnu::always_inline]] void next() {
         ++value;
