@@ -308,10 +308,9 @@ static bool begins_line(const Cursor& c, const char* first) {
 
 // What a run reads, in locals, which the stores to a block cannot change:
 // how many records of width fields it may take into a block from its row k
-// on, before row last and whole in the region; and the region's text, the
-// input's end, and where the first record's fields begin.
-// The list gives a record's fields from start on, stride of them to each
-// record.
+// on, before row last and whole in the region; the region's text and the
+// input's end; and where the list gives the first record's fields, and how
+// many of them it gives each record.
 struct RunView {
     std::size_t rows;
     const char *base, *end, *readable;
@@ -343,9 +342,8 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
 // region and have nothing to say: each begins a line, its index is written
 // as digits alone and is its place's where that is checked, and its value is
 // not a zero to warn about. Gives the number of rows read; the row after
-// them, if any, is left to read_row.
-// Its list picked or whole, as Picked says, which fixes where it gives the
-// fields.
+// them, if any, is left to read_row. Picked: the region's list is picked,
+// which fixes where it gives the fields.
 template <bool Picked>
 static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t last) {
     Cursor& c = t.cursor;
