@@ -246,7 +246,7 @@ struct ClassifySse2 {
     return _mm256_broadcastsi128_si256(half);
 }
 
-// Inlined where index_avx2 flattens it: always_inline would be checked
+// Inlined where the AVX2 ways of indexing flatten it: always_inline would be checked
 // against index_with, which is built for no particular instruction set.
 struct ClassifyAvx2 {
     __m256i last;   // the classes of the 32 bytes before
@@ -650,18 +650,6 @@ template <bool Popcnt, class Classify, bool List>
     return index_with<Popcnt, Classify, List>(first, last, r);
 }
 
-static std::int64_t index_bytes(const char* first, const char* last, Region& r, bool list) {
-    return list ? index_in<false, ClassifyBytes, true>(first, last, r)
-                : index_in<false, ClassifyBytes, false>(first, last, r);
-}
-
-#if defined(__SSE2__)
-static std::int64_t index_sse2(const char* first, const char* last, Region& r, bool list) {
-    return list ? index_in<false, ClassifySse2, true>(first, last, r)
-                : index_in<false, ClassifySse2, false>(first, last, r);
-}
-#endif
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // Those with instructions that the processor may lack are built for them;
 // what they inline is inlined by flatten.
@@ -671,21 +659,11 @@ template <bool List, bool Pick>
 index_avx512_in(const char* first, const char* last, Region& r) {
     return index_with<true, ClassifyAvx512, List, true, Pick>(first, last, r);
 }
-static std::int64_t index_avx512(const char* first, const char* last, Region& r, bool list) {
-    if (!list) return index_avx512_in<false, false>(first, last, r);
-    return r.pick != 0 ? index_avx512_in<true, true>(first, last, r)
-                       : index_avx512_in<true, false>(first, last, r);
-}
 
 template <bool List, bool Pick>
 [[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] static std::int64_t
 index_avx2_bmi2_in(const char* first, const char* last, Region& r) {
     return index_with<true, ClassifyAvx2, List, true, Pick>(first, last, r);
-}
-static std::int64_t index_avx2_bmi2(const char* first, const char* last, Region& r, bool list) {
-    if (!list) return index_avx2_bmi2_in<false, false>(first, last, r);
-    return r.pick != 0 ? index_avx2_bmi2_in<true, true>(first, last, r)
-                       : index_avx2_bmi2_in<true, false>(first, last, r);
 }
 
 template <bool List>
@@ -693,32 +671,36 @@ template <bool List>
 index_avx2_in(const char* first, const char* last, Region& r) {
     return index_with<true, ClassifyAvx2, List>(first, last, r);
 }
-static std::int64_t index_avx2(const char* first, const char* last, Region& r, bool list) {
-    return list ? index_avx2_in<true>(first, last, r) : index_avx2_in<false>(first, last, r);
-}
 #endif
 
-#if defined(__aarch64__) && defined(__ARM_NEON)
-static std::int64_t index_neon(const char* first, const char* last, Region& r, bool list) {
-    return list ? index_in<true, ClassifyNeon, true>(first, last, r)
-                : index_in<true, ClassifyNeon, false>(first, last, r);
+// An indexer from its ways: without a list, listing every real, and listing
+// the fields picked, where it can pick them.
+using Way = std::int64_t (*)(const char* first, const char* last, Region& r);
+template <Way Counted, Way Listed, Way Picked = Listed>
+static std::int64_t index_by(const char* first, const char* last, Region& r, bool list) {
+    if (!list) return Counted(first, last, r);
+    return r.pick != 0 ? Picked(first, last, r) : Listed(first, last, r);
 }
-#endif
 
 // Widest first. NEON is part of every aarch64 processor, SSE2 of every
 // x86-64 one; AVX-512 (with its byte compress) and AVX2, with BMI2 or
 // without, are looked for when the program starts.
 static constexpr Indexer every_indexer[] = {
 #if defined(__x86_64__) && defined(__GNUC__)
-    {"avx512", index_avx512}, {"avx2+bmi2", index_avx2_bmi2}, {"avx2", index_avx2},
+    {"avx512", index_by<index_avx512_in<false, false>, index_avx512_in<true, false>,
+                        index_avx512_in<true, true>>},
+    {"avx2+bmi2", index_by<index_avx2_bmi2_in<false, false>, index_avx2_bmi2_in<true, false>,
+                           index_avx2_bmi2_in<true, true>>},
+    {"avx2", index_by<index_avx2_in<false>, index_avx2_in<true>>},
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
-    {"neon", index_neon},
+    {"neon", index_by<index_in<true, ClassifyNeon, false>, index_in<true, ClassifyNeon, true>>},
 #endif
 #if defined(__SSE2__)
-    {"sse2", index_sse2},
+    {"sse2", index_by<index_in<false, ClassifySse2, false>, index_in<false, ClassifySse2, true>>},
 #endif
-    {"bytes", index_bytes},
+    {"bytes",
+     index_by<index_in<false, ClassifyBytes, false>, index_in<false, ClassifyBytes, true>>},
 };
 
 static std::span<const Indexer> usable_indexers() {
