@@ -240,19 +240,23 @@ static constexpr std::uint64_t run_fields(const Template& t) {
     return fields;
 }
 
-// Where field j of a record lies in the region's list, from the record's
-// first; and how far the list goes for each record of width fields.
-static std::size_t listed_field(const Region& g, std::size_t j) {
-    return g.picked
-               ? static_cast<std::size_t>(std::popcount(g.pick & ((std::uint64_t{1} << j) - 1)))
-               : j;
+// Where field j of a record lies in a list, from the record's first: in one
+// picked as pick says, or in a whole one; and how far the list goes for each
+// record of width fields.
+static constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::size_t j) {
+    return picked ? static_cast<std::size_t>(std::popcount(pick & ((std::uint64_t{1} << j) - 1)))
+                  : j;
 }
-static std::size_t listed_per_record(const Region& g, std::size_t width) {
-    return g.picked ? static_cast<std::size_t>(std::popcount(g.pick)) : width;
+static constexpr std::size_t listed_per_record(bool picked, std::uint64_t pick, std::size_t width) {
+    return picked ? static_cast<std::size_t>(std::popcount(pick)) : width;
 }
-// Where the record that begins with the region's real token begins in it.
+// Where the region's list gives the first field of the record that begins
+// with its real token.
+static std::size_t listed_record(const Region& g, std::size_t token, std::size_t width) {
+    return g.picked ? token / width * listed_per_record(true, g.pick, width) : token;
+}
 static const char* record_start(const Region& g, std::size_t token, std::size_t width) {
-    return g.base + g.start[g.picked ? token / width * listed_per_record(g, width) : token];
+    return g.base + g.start[listed_record(g, token, width)];
 }
 
 // Moves t past a run of n records of width fields that its region holds
@@ -322,14 +326,12 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
     const Region& g = c.region;
     auto room = static_cast<std::size_t>(
         std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
-    const std::uint16_t* start =
-        g.start.data() + (g.picked ? c.token / width * listed_per_record(g, width) : c.token);
     return {std::min(room, (g.tokens - c.token) / width),
             g.base,
             g.end,
             c.in.end,
-            start,
-            listed_per_record(g, width)};
+            g.start.data() + listed_record(g, c.token, width),
+            listed_per_record(g.picked, g.pick, width)};
 }
 
 // The value of a real in a run that checked_value does not take: out of
@@ -351,10 +353,9 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     constexpr std::size_t value_field = indexed_row.takes[1].field;
     static_assert(indexed_row.takes[0].op == Op::index && indexed_row.takes[0].field == 0 &&
                   indexed_row.takes[1].op == Op::real && indexed_row.take_count == 2);
-    constexpr std::uint64_t picked = run_fields(indexed_row);
-    constexpr std::size_t stride = Picked ? std::popcount(picked) : width;
-    constexpr std::size_t value_at =
-        Picked ? std::popcount(picked & ((std::uint64_t{1} << value_field) - 1)) : value_field;
+    constexpr std::uint64_t pick = run_fields(indexed_row);
+    constexpr std::size_t stride = listed_per_record(Picked, pick, width);
+    constexpr std::size_t value_at = listed_field(Picked, pick, value_field);
     const bool compare =
         t.compare->load(std::memory_order_relaxed) || (t.numbered && !t.out_of_order);
     const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
@@ -435,7 +436,8 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const std::size_t width = p.fields, rcore = p.takes[0].field, fcoat = p.takes[1].field;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
-    const std::size_t rcore_at = listed_field(g, rcore), fcoat_at = listed_field(g, fcoat);
+    const std::size_t rcore_at = listed_field(g.picked, g.pick, rcore),
+                      fcoat_at = listed_field(g.picked, g.pick, fcoat);
     char* const text = b.text.data();
     std::size_t n = 0;
     for (; n < v.rows && used + Rows::row_room <= Rows::text_room; ++n, start += v.stride) {
