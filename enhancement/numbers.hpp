@@ -382,6 +382,33 @@ template <Scan How>
     return scan_real_as<Scan::checked>(first, nullptr, d);
 }
 
+// The value of checked text at p, after any sign, where it is laid out as
+// "%.10e" writes it, "4.7066320259e-01": a digit, a point, ten digits, "e"
+// or "E", a sign and two digits; and where its value is one correctly
+// rounded operation away. It reads 17 bytes, and compares them with the
+// layout at once: of the bytes checked, only digits match '0' in the high
+// four bits, only "e" and "E" match 0x65 in the bits of 0xdf, and only "+"
+// and "-" match 0x2b in those of 0xf9, a "-" having bit 2.
+[[gnu::always_inline]] inline bool scientific_value(const char* p, bool negative,
+                                                    double& x) noexcept {
+    using eight::checked_digit, eight::digits, eight::load;
+    const std::uint64_t a = load(p), b = load(p + 8);
+    constexpr std::uint64_t a_layout = 0x3030303030302e30, a_bits = 0xf0f0f0f0f0f0fff0;
+    constexpr std::uint64_t b_layout = 0x30302b6530303030, b_bits = 0xf0f0f9dff0f0f0f0;
+    if ((((a ^ a_layout) & a_bits) | ((b ^ b_layout) & b_bits)) != 0 || checked_digit(p[16]))
+        return false;
+    // The exponent's two digits, tens in the low byte: times 2560 + 1, the
+    // second byte holds its value.
+    const auto written = static_cast<std::int64_t>(((b >> 48 & 0x0f0f) * 2561) >> 8 & 0xff);
+    const std::int64_t exponent = (b & std::uint64_t{4} << 40 ? -written : written) - 10;
+    if (exponent < -22 || exponent > 22) return false;
+    // The first three digits, and the last eight as they stand.
+    const std::uint64_t w =
+        ((a & 15) * 100 + (a >> 16 & 15) * 10 + (a >> 24 & 15)) * 100000000 + digits(load(p + 4));
+    x = exact_value(w, exponent, negative);
+    return true;
+}
+
 // The value of a real whose next short_reach bytes the index has checked,
 // where it is laid out as most are written: a sign or none, one to seven
 // digits, a point, decimals, fifteen digits in all at most, and an exponent
@@ -394,6 +421,7 @@ template <Scan How>
     using eight::checked_digit, eight::checked_non_digits, eight::digits, eight::load;
     const bool negative = *first == '-';
     const char* p = first + is_sign(*first);
+    if (scientific_value(p, negative, x)) return true;
     // One digit before the point, as most have, or up to seven.
     int whole = 1;
     std::uint64_t w = static_cast<std::uint64_t>(p[0] & 15);

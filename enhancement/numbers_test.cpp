@@ -107,6 +107,70 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
     EXPECT_GT(usual_ones, 5000);
 }
 
+// Texts laid out as "%.10e" writes them, and texts one byte from that
+// layout, as the index passes them: checked_value gives strtod's double
+// wherever it takes one, and takes the layout wherever its value is one
+// operation away.
+TEST(Numbers, TheScientificLayoutReadsAsStrtodDoes) {
+    if constexpr (std::endian::native != std::endian::little)
+        GTEST_SKIP() << "the layout is read eight bytes at a time on little-endian machines";
+    std::mt19937_64 random(1015);
+    const std::string checked = " \t\n.+-eE0123456789";
+    auto whole_reals = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size();) {
+            if (is_blank(text[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t end = text.find_first_of(" \t\n", i);
+            scan_result r = scan_real(text.data() + i, text.data() + end);
+            if (r.ec != scan_error::none || r.ptr != text.data() + end) return false;
+            i = end;
+        }
+        return true;
+    };
+    int taken = 0, laid_out = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        text += static_cast<char>('0' + random() % 10);
+        text += '.';
+        for (int d = 0; d < 10; ++d) text += static_cast<char>('0' + random() % 10);
+        text += random() % 4 ? 'e' : 'E';
+        int written = static_cast<int>(random() % 40);
+        text += random() % 2 ? '-' : '+';
+        text += static_cast<char>('0' + written / 10);
+        text += static_cast<char>('0' + written % 10);
+        bool mutated = random() % 2 == 0;
+        if (mutated) {
+            std::size_t at = random() % (text.size() + 1);
+            char c = checked[random() % checked.size()];
+            switch (random() % 3) {
+            case 0:
+                if (at < text.size()) text[at] = c;
+                break;
+            case 1: text.insert(at, 1, c); break;
+            default:
+                if (at < text.size()) text.erase(at, 1);
+            }
+        }
+        std::string padded = text + (random() % 2 ? " " : "\n") + std::string(48, ' ');
+        if (text.empty() || is_blank(text[0]) || !whole_reals(padded)) continue;
+        double x = 0;
+        bool takes = checked_value(padded.data(), x);
+        if (takes) {
+            ++taken;
+            EXPECT_TRUE(same(x, std::strtod(text.c_str(), nullptr))) << text;
+        }
+        bool in_range = text[text.size() - 3] == '-' ? written <= 12 : written <= 32;
+        if (!mutated && in_range) {
+            ++laid_out;
+            EXPECT_TRUE(takes) << text;
+        }
+    }
+    EXPECT_GT(laid_out, 50000);
+    EXPECT_GT(taken, 80000);
+}
+
 // An integer beyond long long is clamped to it, with or without leading
 // zeros.
 TEST(Numbers, IntegersAreClampedToLongLong) {
