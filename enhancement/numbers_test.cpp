@@ -148,7 +148,9 @@ TEST(Numbers, TheScientificLayoutReadsAsStrtodDoes) {
             case 0:
                 if (at < text.size()) text[at] = c;
                 break;
-            case 1: text.insert(at, 1, c); break;
+            case 1:
+                text.insert(at, 1, c);
+                break;
             default:
                 if (at < text.size()) text.erase(at, 1);
             }
