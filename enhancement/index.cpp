@@ -88,6 +88,19 @@ constexpr std::array<std::uint8_t, 16> barred = [] {
     return t;
 }();
 // clang-format on
+// By the low four bits of a class: the classes that may follow it, a
+// blank's with all of its bits or none. A byte's class ANDed with it is 0
+// where the byte breaks the table, as where it has no class, and one
+// running minimum finds both.
+constexpr std::array<std::uint8_t, 16> allowed = [] {
+    std::array<std::uint8_t, 16> t{};
+    for (std::size_t k = 0; k < 16; ++k) {
+        std::uint8_t b = barred[k];
+        if (b & blank) b |= feed;
+        t[k] = static_cast<std::uint8_t>(~b & 0x7f);
+    }
+    return t;
+}();
 // By the low four bits of a class: what makes a point's class bare, where
 // the byte before it is no digit. Of a class byte, only a digit's has the
 // bit of a digit.
@@ -118,6 +131,16 @@ constexpr bool holds(unsigned char c) {
            (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
                          is_blank(ch));
 }
+constexpr bool allowed_is_barred_turned() {
+    for (std::size_t k = 0; k < 16; ++k)
+        for (unsigned c = 0; c < 256; ++c) {
+            std::uint8_t x = of(static_cast<unsigned char>(c));
+            if (((x & allowed[k]) == 0) != (x == 0 || (x & barred[k]) != 0)) return false;
+        }
+    return true;
+}
+static_assert(allowed_is_barred_turned(),
+              "a class ANDed with allowed does not tell what barred does");
 constexpr bool every_byte_holds() {
     for (unsigned c = 0; c < 256; ++c)
         if (!holds(static_cast<unsigned char>(c))) return false;
@@ -249,17 +272,16 @@ struct ClassifySse2 {
 // Inlined where the AVX2 ways of indexing flatten it: always_inline would be checked
 // against index_with, which is built for no particular instruction set.
 struct ClassifyAvx2 {
-    __m256i last;   // the classes of the 32 bytes before
-    __m256i broken; // a class that a byte may not follow, where one did
-    __m256i least;  // the least class of each place so far: 0 after a byte of none
+    __m256i last;  // the classes of the 32 bytes before
+    __m256i least; // the least of each place's classes so far, each less the classes
+                   // barred after the byte before: 0 where a byte broke a rule
 
     [[gnu::target("avx2")]] ClassifyAvx2()
-        : last(_mm256_set1_epi8(klass::space)), broken(_mm256_setzero_si256()),
-          least(_mm256_set1_epi8(0x7f)) {}
+        : last(_mm256_set1_epi8(klass::space)), least(_mm256_set1_epi8(0x7f)) {}
 
     [[gnu::target("avx2")]] Masks block(const char* p) {
         const __m256i low = table(klass::low), high = table(klass::high);
-        const __m256i barred = table(klass::barred), marks = table(klass::marks);
+        const __m256i allowed = table(klass::allowed), marks = table(klass::marks);
         const __m256i to_bare = table(klass::to_bare);
         std::uint64_t n[2], pt[2], e[2], f[2];
         for (int k = 0; k < 2; ++k) {
@@ -273,9 +295,8 @@ struct ClassifyAvx2 {
             __m256i before2 = _mm256_alignr_epi8(c, lane, 14);
             before = _mm256_or_si256(
                 before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
-            broken =
-                _mm256_or_si256(broken, _mm256_and_si256(_mm256_shuffle_epi8(barred, before), c));
-            least = _mm256_min_epu8(least, c);
+            least =
+                _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
             last = c;
             __m256i m = _mm256_shuffle_epi8(marks, c);
             n[k] = bits(m);
@@ -286,8 +307,7 @@ struct ClassifyAvx2 {
         return {n[0] | n[1] << 32, pt[0] | pt[1] << 32, e[0] | e[1] << 32, f[0] | f[1] << 32};
     }
     [[gnu::target("avx2")]] bool clean() const {
-        return _mm256_testz_si256(broken, broken) &&
-               bits(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
+        return bits(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
     }
 };
 #endif
@@ -301,7 +321,7 @@ struct Table64 {
     }
     constexpr explicit Table64(const std::array<std::uint8_t, 64>& t) : bytes(t) {}
 };
-constexpr Table64 low64{klass::low}, high64{klass::high}, barred64{klass::barred},
+constexpr Table64 low64{klass::low}, high64{klass::high}, allowed64{klass::allowed},
     to_bare64{klass::to_bare};
 // 0 to 63.
 constexpr Table64 places64{[] {
@@ -322,15 +342,14 @@ constexpr Table64 places64{[] {
 // The same look-ups as AVX2's, over all 64 bytes at once, whose masks come
 // straight from a test of the class bits.
 struct ClassifyAvx512 {
-    __m512i last, broken, least;
+    __m512i last, least;
 
     [[gnu::target("avx512f,avx512bw")]] ClassifyAvx512()
-        : last(_mm512_set1_epi8(klass::space)), broken(_mm512_setzero_si512()),
-          least(_mm512_set1_epi8(0x7f)) {}
+        : last(_mm512_set1_epi8(klass::space)), least(_mm512_set1_epi8(0x7f)) {}
 
     [[gnu::target("avx512f,avx512bw")]] Masks block(const char* p) {
         const __m512i low = table512(low64), high = table512(high64);
-        const __m512i barred = table512(barred64), to_bare = table512(to_bare64);
+        const __m512i allowed = table512(allowed64), to_bare = table512(to_bare64);
         __m512i v = _mm512_loadu_si512(p);
         __m512i c =
             _mm512_and_si512(_mm512_shuffle_epi8(low, v),
@@ -341,11 +360,10 @@ struct ClassifyAvx512 {
         __m512i lane = _mm512_maskz_alignr_epi64(0xff, c, last, 6);
         __m512i before = _mm512_alignr_epi8(c, lane, 15);
         __m512i before2 = _mm512_alignr_epi8(c, lane, 14);
-        // before | (~before2 & to_bare[before]), and broken | (barred[before] & c).
+        // before | (~before2 & to_bare[before])
         before =
             _mm512_ternarylogic_epi32(before, before2, _mm512_shuffle_epi8(to_bare, before), 0xf2);
-        broken = _mm512_ternarylogic_epi32(broken, _mm512_shuffle_epi8(barred, before), c, 0xf8);
-        least = _mm512_min_epu8(least, c);
+        least = _mm512_min_epu8(least, _mm512_and_si512(_mm512_shuffle_epi8(allowed, before), c));
         last = c;
         return {bits(c, klass::digit | klass::sign | klass::point | klass::exp),
                 bits(c, klass::point), bits(c, klass::exp), bits(c, klass::feed)};
@@ -363,8 +381,7 @@ struct ClassifyAvx512 {
         out += __builtin_popcountll(m);
     }
     [[gnu::target("avx512f,avx512bw")]] bool clean() const {
-        return _mm512_test_epi8_mask(broken, broken) == 0 &&
-               _mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) == 0;
+        return _mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) == 0;
     }
 };
 #endif
@@ -384,12 +401,11 @@ struct ClassifyAvx512 {
 
 struct ClassifyNeon {
     uint8x16_t last = vdupq_n_u8(klass::space);
-    uint8x16_t broken = vdupq_n_u8(0);
     uint8x16_t least = vdupq_n_u8(0x7f);
 
     [[gnu::always_inline]] Masks block(const char* p) {
         const uint8x16_t low = vld1q_u8(klass::low.data()), high = vld1q_u8(klass::high.data());
-        const uint8x16_t barred = vld1q_u8(klass::barred.data());
+        const uint8x16_t allowed = vld1q_u8(klass::allowed.data());
         const uint8x16_t fifteen = vdupq_n_u8(15);
         const uint8x16_t to_bare = vld1q_u8(klass::to_bare.data());
         uint8x16_t c[4];
@@ -400,8 +416,7 @@ struct ClassifyNeon {
             uint8x16_t before = vandq_u8(vextq_u8(last, c[k], 15), fifteen);
             uint8x16_t before2 = vextq_u8(last, c[k], 14);
             before = vorrq_u8(before, vbicq_u8(vqtbl1q_u8(to_bare, before), before2));
-            broken = vorrq_u8(broken, vandq_u8(vqtbl1q_u8(barred, before), c[k]));
-            least = vminq_u8(least, c[k]);
+            least = vminq_u8(least, vandq_u8(vqtbl1q_u8(allowed, before), c[k]));
             last = c[k];
         }
         auto mask = [&c](std::uint8_t bit) {
@@ -411,7 +426,7 @@ struct ClassifyNeon {
         return {mask(klass::digit | klass::sign | klass::point | klass::exp), mask(klass::point),
                 mask(klass::exp), mask(klass::feed)};
     }
-    bool clean() const { return vmaxvq_u8(broken) == 0 && vminvq_u8(least) != 0; }
+    bool clean() const { return vminvq_u8(least) != 0; }
 };
 #endif
 
@@ -425,13 +440,22 @@ struct Carry {
 
 // a + b + carry, and the carry out. GCC spills _addcarry_u64's sum to
 // memory; the three instructions it stands for are written out instead.
+// Kept: the carry stays in memory, which the three reach as cheaply as a
+// register, leaving the registers to the masks of the blocks.
+template <bool Kept = false>
 [[gnu::always_inline]] inline static std::uint64_t add(std::uint64_t a, std::uint64_t b,
                                                        std::uint64_t& carry) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
-            : [a] "+r"(a), [carry] "+qm"(carry)
-            : [b] "r"(b)
-            : "cc");
+    if constexpr (Kept)
+        __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
+                : [a] "+r"(a), [carry] "+m"(carry)
+                : [b] "r"(b)
+                : "cc");
+    else
+        __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
+                : [a] "+r"(a), [carry] "+qm"(carry)
+                : [b] "r"(b)
+                : "cc");
     return a;
 #else
     std::uint64_t sum = 0;
@@ -439,6 +463,15 @@ struct Carry {
     bool second = __builtin_add_overflow(sum, carry, &sum);
     carry = first || second;
     return sum;
+#endif
+}
+
+// to |= x, to staying in memory.
+[[gnu::always_inline]] inline static void or_into(std::uint64_t& to, std::uint64_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("orq %[x], %[to]" : [to] "+m"(to) : [x] "r"(x) : "cc");
+#else
+    to |= x;
 #endif
 }
 
@@ -457,8 +490,8 @@ struct Carry {
                                                                std::uint64_t& starts) {
     std::uint64_t N = m.nonblank, P = m.point, E = m.exp;
     starts = N & ~after(N, k.nonblank);
-    std::uint64_t bad = (add(N, P << 1, k.fraction) ^ N) & P;
-    bad |= (add(N, E << 1, k.exponent) ^ N) & (P | E);
+    std::uint64_t bad = (add<true>(N, P << 1, k.fraction) ^ N) & P;
+    bad |= (add<true>(N, E << 1, k.exponent) ^ N) & (P | E);
     k.fraction |= P >> 63, k.exponent |= E >> 63;
     k.nonblank = N;
     return bad;
@@ -557,7 +590,7 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
         auto step = [&](std::size_t b, const char* p) {
             const Masks m = classify.block(p);
             std::uint64_t starts = 0;
-            bad |= check_block(m, carry, starts);
+            or_into(bad, check_block(m, carry, starts));
             std::uint64_t listing = starts;
             if constexpr (Pick) {
 #if defined(__x86_64__) && defined(__GNUC__)
