@@ -385,7 +385,8 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         const char* text = v.base + start[value_at];
         double x = 0;
         if (v.end - text < short_reach || !checked_value(text, x)) x = unusual_value(v, text);
-        if (x == 0 && zero_matters) break;
+        // x == 0, on its bits: below the sign, none is set.
+        if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
         b.index_at[k + n] = compare ? place_line_start(c, first) : Place{};
