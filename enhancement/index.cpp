@@ -635,8 +635,8 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
         std::size_t phase = r.phase;
         if constexpr (Deposit) make_phases(r);
         std::uint64_t lines_part = 0;
-        for (std::size_t b = 0, i = 0; b < blocks; ++b, i += 64) {
-            const Masks m = classify.block(b < whole ? first + i : padded);
+        auto step = [&](std::size_t b, const char* p) {
+            const Masks m = classify.block(p);
             std::uint64_t starts = 0;
             bad |= check_block(m, carry, starts);
             r.start_mask[b] = starts;
@@ -659,7 +659,10 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
             }
             fields += count;
             note_feeds<Popcnt>(r, b, m.feed, feeds);
-        }
+        };
+        std::size_t b = 0;
+        for (; b < whole; ++b) step(b, first + 64 * b);
+        for (; b < blocks; ++b) step(b, padded);
         r.line_mask[0] &= ~std::uint64_t{1};
         // Without pdep: and no record begins after the last line.
         r.lines_hold = lines_part == 0 && (Deposit || fields < expected);

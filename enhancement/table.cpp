@@ -362,6 +362,10 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     const bool zero_matters = t.role == Role::pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
+    // Each row's place, where compared: the line after the row before's,
+    // as where each row holds one line, which is checked once they are read.
+    const std::int64_t first_line =
+        compare && v.rows > 0 ? place_line_start(c, v.base + start[0]).position().line : 0;
     // A numbered table's first index is 0 or 1; another's may be any. The
     // index each row of a numbered table is expected to have is counted on
     // as text, which most rows' first bytes then match.
@@ -389,9 +393,18 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
-        b.index_at[k + n] = compare ? place_line_start(c, first) : Place{};
+        b.index_at[k + n] =
+            compare ? Place{{first_line + static_cast<std::int64_t>(n), 1}, 0} : Place{};
         b.whole[k + n] = true;
     }
+    // Where a row runs on over more lines than one, the places of all are
+    // counted again, each from its own line feeds.
+    if (compare && n > 1 &&
+        feeds_before(c.region, v.base + v.start[(n - 1) * stride]).count -
+                feeds_before(c.region, v.base + v.start[0]).count !=
+            static_cast<std::int64_t>(n - 1))
+        for (std::size_t j = 0; j < n; ++j)
+            b.index_at[k + j] = place_line_start(c, v.base + v.start[j * stride]);
     pass_run(t, n, width);
     return n;
 }
