@@ -145,7 +145,10 @@ template <bool Checked> inline char* copy_fixed(char* out, const char* first) {
         if (stop == 0) return nullptr;
         n = 8 + (std::countr_zero(stop) >> 3);
     }
-    if (n == 0 || !is_blank(decimals[n])) return nullptr;
+    // Of checked text, only whitespace lies at or below ' '.
+    const bool blank_follows =
+        Checked ? static_cast<unsigned char>(decimals[n]) <= ' ' : is_blank(decimals[n]);
+    if (n == 0 || !blank_follows) return nullptr;
     std::memcpy(out, first, 24);
     char* six = out + (decimals - first); // the six decimals written
     if (n <= 6) {
