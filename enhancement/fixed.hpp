@@ -36,6 +36,14 @@ inline std::uint64_t eight_digits(std::uint32_t x) {
 // Writes m millionths, m below 2^64, as "%lf" writes m / 10^6, with room for
 // two bytes more after it.
 inline char* write_millionths(char* p, std::uint64_t m) {
+    // Below 10: the eight digits of m, "0" and the whole digit first, become
+    // the whole digit, the point and the six decimals.
+    if (std::endian::native == std::endian::little && m < 10000000) {
+        std::uint64_t v = eight_digits(static_cast<std::uint32_t>(m));
+        v = (v >> 8 & 0xff) | std::uint64_t{'.'} << 8 | (v & ~std::uint64_t{0xffff});
+        std::memcpy(p, &v, 8);
+        return p + 8;
+    }
     std::uint64_t whole = m / 1000000;
     if (whole < 10)
         *p++ = static_cast<char>('0' + whole);
