@@ -373,8 +373,14 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     // It reads eight bytes from a row's first: a whole record, of width
     // fields with whitespace between, holds them.
     static_assert(2 * width - 1 >= 8);
+    // The rows whose values lie short_reach or more before the region's end,
+    // which the loop then need not look at: those after them are left to
+    // read_row.
+    std::size_t rows = v.rows;
+    while (rows > 0 && v.end - (v.base + start[(rows - 1) * stride + value_at]) < short_reach)
+        --rows;
     std::size_t n = 0;
-    for (; n < v.rows; ++n, start += stride) {
+    for (; n < rows; ++n, start += stride) {
         const char* first = v.base + start[0];
         if (!begins_line(c, first)) break;
         std::uint64_t index = 0;
@@ -388,7 +394,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         counted.next();
         const char* text = v.base + start[value_at];
         double x = 0;
-        if (v.end - text < short_reach || !checked_value(text, x)) x = unusual_value(v, text);
+        if (!checked_value(text, x)) x = unusual_value(v, text);
         // x == 0, on its bits: below the sign, none is set.
         if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
         b.value[k + n] = x;
