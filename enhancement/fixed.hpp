@@ -179,8 +179,11 @@ template <bool Checked> inline char* copy_fixed(char* out, const char* first) {
     return six + 6;
 }
 
+// How far before its end copy_fixed reads text.
+inline constexpr std::ptrdiff_t fixed_reach = 32;
+
 inline char* fixed_from_checked_text(char* out, const char* first, const char* checked_end) {
-    return checked_end - first < 32 ? nullptr : copy_fixed<true>(out, first);
+    return checked_end - first < fixed_reach ? nullptr : copy_fixed<true>(out, first);
 }
 
 } // namespace enh

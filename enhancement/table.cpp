@@ -110,13 +110,17 @@ struct RecordSink : Start {
 
     RecordSink(const Table& table, char* text, const char* region_end = nullptr)
         : Start(table, false), out(text), checked_end(region_end) {}
+    // Far: the field lies in the region, fixed_reach bytes or more before
+    // its end.
+    template <bool Far = false>
     [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
         char* end = nullptr;
         double x = 0;
         if (f.first) {
             // From the text, or from its digits, where they decide it.
-            end = checked_end ? fixed_from_checked_text(out, f.first, checked_end)
-                              : fixed_from_text(out, f.first, f.readable);
+            end = Far           ? copy_fixed<true>(out, f.first)
+                  : checked_end ? fixed_from_checked_text(out, f.first, checked_end)
+                                : fixed_from_text(out, f.first, f.readable);
             if (end) {
                 *end++ = '\t';
                 out = end;
@@ -459,15 +463,22 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const std::size_t rcore_at = listed_field(g.picked, g.pick, rcore),
                       fcoat_at = listed_field(g.picked, g.pick, fcoat);
     char* const text = b.text.data();
+    // The records whose fields lie fixed_reach bytes or more before the
+    // region's end, which the loop then need not look at: those after them
+    // are left to read_record.
+    const std::size_t later_at = std::max(rcore_at, fcoat_at);
+    std::size_t rows = v.rows;
+    while (rows > 0 && v.end - (v.base + start[(rows - 1) * v.stride + later_at]) < fixed_reach)
+        --rows;
     std::size_t n = 0;
-    for (; n < v.rows && used + Rows::row_room <= Rows::text_room; ++n, start += v.stride) {
+    for (; n < rows && used + Rows::row_room <= Rows::text_room; ++n, start += v.stride) {
         if (!begins_line(c, v.base + start[0])) break;
         auto field = [&](std::size_t j) {
             return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
         RecordSink sink(t, text + used, v.end);
-        sink.real(0, c, field(rcore_at));
-        sink.real(1, c, field(fcoat_at));
+        sink.real<true>(0, c, field(rcore_at));
+        sink.real<true>(1, c, field(fcoat_at));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
         used = static_cast<std::size_t>(sink.out - text);
         b.text_end[k + n] = static_cast<std::uint32_t>(used);
