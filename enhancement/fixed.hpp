@@ -141,12 +141,16 @@ template <bool Checked> inline char* copy_fixed(char* out, const char* first) {
         return Checked ? eight::checked_non_digits(word) : eight::non_digits(word);
     };
     const char* p = first + (*first == '-');
-    std::uint64_t stop = stops(p);
-    if (stop == 0) return nullptr;
-    int whole = std::countr_zero(stop) >> 3;
-    if (whole == 0 || (whole > 1 && *p == '0') || p[whole] != '.') return nullptr;
+    // One digit before the point, as most have, or up to seven.
+    int whole = 1;
+    if (p[1] != '.' || !(Checked ? eight::checked_digit(p[0]) : is_digit(p[0]))) {
+        std::uint64_t stop = stops(p);
+        if (stop == 0) return nullptr;
+        whole = std::countr_zero(stop) >> 3;
+        if (whole == 0 || (whole > 1 && *p == '0') || p[whole] != '.') return nullptr;
+    }
     const char* decimals = p + whole + 1;
-    stop = stops(decimals);
+    std::uint64_t stop = stops(decimals);
     int n = std::countr_zero(stop) >> 3;
     if (stop == 0) {
         stop = stops(decimals + 8);
