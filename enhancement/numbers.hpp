@@ -24,6 +24,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
 namespace enh {
 
 constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -382,30 +388,117 @@ template <Scan How>
     return scan_real_as<Scan::checked>(first, nullptr, d);
 }
 
-// The value of checked text at p, after any sign, where it is laid out as
+// The digits of checked text at p, after any sign, where it is laid out as
 // "%.10e" writes it, "4.7066320259e-01": a digit, a point, ten digits, "e"
-// or "E", a sign and two digits; and where its value is one correctly
-// rounded operation away. It reads 17 bytes, and compares them with the
-// layout at once: of the bytes checked, only digits match '0' in the high
-// four bits, only "e" and "E" match 0x65 in the bits of 0xdf, and only "+"
-// and "-" match 0x2b in those of 0xf9, a "-" having bit 2.
-[[gnu::always_inline]] inline bool scientific_value(const char* p, bool negative,
-                                                    double& x) noexcept {
-    using eight::checked_digit, eight::digits, eight::load;
+// or "E", a sign and two digits. Gives the eleven digits of the mantissa as
+// an integer and the exponent's two, or false. It reads 17 bytes, and
+// compares the first 16 with the layout at once: of the bytes checked, only
+// digits match '0' in the high four bits, only "e" and "E" match 0x65 in the
+// bits of 0xdf, and only "+" and "-" match 0x2b in those of 0xf9.
+namespace scientific {
+// clang-format off
+alignas(16) inline constexpr std::uint8_t layout[16] = {
+    '0', '.', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 'e', '+', '0', '0'};
+alignas(16) inline constexpr std::uint8_t bits[16] = {
+    0xf0, 0xff, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xdf, 0xf9, 0xf0, 0xf0};
+// clang-format on
+
+// Eight bytes at a time, on any little-endian machine: the reference that
+// the others are tested against.
+[[gnu::always_inline]] inline bool portable(const char* p, std::uint64_t& mantissa,
+                                            std::int64_t& written) noexcept {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    using eight::digits, eight::load;
+    if (eight::checked_digit(p[16])) return false;
     const std::uint64_t a = load(p), b = load(p + 8);
-    constexpr std::uint64_t a_layout = 0x3030303030302e30, a_bits = 0xf0f0f0f0f0f0fff0;
-    constexpr std::uint64_t b_layout = 0x30302b6530303030, b_bits = 0xf0f0f9dff0f0f0f0;
-    if ((((a ^ a_layout) & a_bits) | ((b ^ b_layout) & b_bits)) != 0 || checked_digit(p[16]))
-        return false;
+    std::uint64_t a_layout = 0, a_bits = 0, b_layout = 0, b_bits = 0;
+    std::memcpy(&a_layout, layout, 8);
+    std::memcpy(&b_layout, layout + 8, 8);
+    std::memcpy(&a_bits, bits, 8);
+    std::memcpy(&b_bits, bits + 8, 8);
+    if ((((a ^ a_layout) & a_bits) | ((b ^ b_layout) & b_bits)) != 0) return false;
     // The exponent's two digits, tens in the low byte: times 2560 + 1, the
     // second byte holds its value.
-    const auto written = static_cast<std::int64_t>(((b >> 48 & 0x0f0f) * 2561) >> 8 & 0xff);
-    const std::int64_t exponent = (b & std::uint64_t{4} << 40 ? -written : written) - 10;
-    if (exponent < -22 || exponent > 22) return false;
+    written = static_cast<std::int64_t>(((b >> 48 & 0x0f0f) * 2561) >> 8 & 0xff);
     // The first three digits, and the last eight as they stand.
-    const std::uint64_t w =
+    mantissa =
         ((a & 15) * 100 + (a >> 16 & 15) * 10 + (a >> 24 & 15)) * 100000000 + digits(load(p + 4));
-    x = exact_value(w, exponent, negative);
+    return true;
+}
+
+// Sixteen bytes at once, the digits' values paired by weights of ten and
+// one, then of a hundred and one, then of ten thousand and one: the point,
+// "e" and sign weigh nothing.
+#if defined(__SSE2__) && defined(__x86_64__)
+[[gnu::always_inline]] inline bool sse2(const char* p, std::uint64_t& mantissa,
+                                        std::int64_t& written) noexcept {
+    if (eight::checked_digit(p[16])) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i off =
+        _mm_and_si128(_mm_xor_si128(v, _mm_load_si128(reinterpret_cast<const __m128i*>(layout))),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(off, _mm_setzero_si128())) != 0xffff) return false;
+    const __m128i d = _mm_and_si128(v, _mm_set1_epi8(15)), zero = _mm_setzero_si128();
+    const __m128i pairs = _mm_packs_epi32(
+        _mm_madd_epi16(_mm_unpacklo_epi8(d, zero), _mm_setr_epi16(1, 0, 10, 1, 10, 1, 10, 1)),
+        _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), _mm_setr_epi16(10, 1, 10, 1, 0, 0, 10, 1)));
+    written = _mm_extract_epi16(pairs, 7);
+    // Three digits, four and four, then seven and four.
+    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 0, 0));
+    const __m128i sevens =
+        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 1, 0, 0, 0, 0, 0));
+    const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sevens));
+    mantissa = (both & 0xffffffff) * 10000 + (both >> 32);
+    return true;
+}
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+[[gnu::always_inline]] inline bool neon(const char* p, std::uint64_t& mantissa,
+                                        std::int64_t& written) noexcept {
+    if (eight::checked_digit(p[16])) return false;
+    const uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
+    const uint8x16_t off = vandq_u8(veorq_u8(v, vld1q_u8(layout)), vld1q_u8(bits));
+    if (vmaxvq_u8(off) != 0) return false;
+    const uint8x16_t d = vandq_u8(v, vdupq_n_u8(15));
+    static constexpr std::uint8_t low[8] = {1, 0, 10, 1, 10, 1, 10, 1};
+    static constexpr std::uint8_t high[8] = {10, 1, 10, 1, 0, 0, 10, 1};
+    static constexpr std::uint16_t hundreds[8] = {100, 1, 100, 1, 100, 1, 0, 0};
+    const uint16x8_t pairs = vpaddq_u16(vmull_u8(vget_low_u8(d), vld1_u8(low)),
+                                        vmull_u8(vget_high_u8(d), vld1_u8(high)));
+    written = vgetq_lane_u16(pairs, 7);
+    const uint32x4_t fours = vpaddlq_u16(vmulq_u16(pairs, vld1q_u16(hundreds)));
+    mantissa =
+        (std::uint64_t{vgetq_lane_u32(fours, 0)} * 10000 + vgetq_lane_u32(fours, 1)) * 10000 +
+        vgetq_lane_u32(fours, 2);
+    return true;
+}
+#endif
+} // namespace scientific
+
+// The widest of those that the machine has.
+[[gnu::always_inline]] inline bool scientific_digits(const char* p, std::uint64_t& mantissa,
+                                                     std::int64_t& written) noexcept {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return scientific::sse2(p, mantissa, written);
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+    return scientific::neon(p, mantissa, written);
+#else
+    return scientific::portable(p, mantissa, written);
+#endif
+}
+
+// The value of checked text at p, after any sign, laid out as
+// scientific_digits takes it, where it is one correctly rounded operation
+// away.
+[[gnu::always_inline]] inline bool scientific_value(const char* p, bool negative,
+                                                    double& x) noexcept {
+    std::uint64_t mantissa = 0;
+    std::int64_t written = 0;
+    if (!scientific_digits(p, mantissa, written)) return false;
+    // Of "+" and "-", only "-" has bit 2.
+    const std::int64_t exponent = (p[13] & 4 ? -written : written) - 10;
+    if (exponent < -22 || exponent > 22) return false;
+    x = exact_value(mantissa, exponent, negative);
     return true;
 }
 

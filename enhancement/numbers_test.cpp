@@ -108,7 +108,8 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
 }
 
 // Texts laid out as "%.10e" writes them, and texts one byte from that
-// layout, as the index passes them: checked_value gives strtod's double
+// layout, as the index passes them: the machine's way of reading the layout
+// reads what the portable one reads, and checked_value gives strtod's double
 // wherever it takes one, and takes the layout wherever its value is one
 // operation away.
 TEST(Numbers, TheScientificLayoutReadsAsStrtodDoes) {
@@ -129,7 +130,7 @@ TEST(Numbers, TheScientificLayoutReadsAsStrtodDoes) {
         }
         return true;
     };
-    int taken = 0, laid_out = 0;
+    int taken = 0, laid_out = 0, read_digits = 0;
     for (int i = 0; i < 200000; ++i) {
         std::string text = random() % 2 ? "-" : "";
         text += static_cast<char>('0' + random() % 10);
@@ -157,6 +158,17 @@ TEST(Numbers, TheScientificLayoutReadsAsStrtodDoes) {
         }
         std::string padded = text + (random() % 2 ? " " : "\n") + std::string(48, ' ');
         if (text.empty() || is_blank(text[0]) || !whole_reals(padded)) continue;
+        // The machine's way of reading the layout against the portable one.
+        const char* digits = padded.data() + is_sign(padded[0]);
+        std::uint64_t mantissa = 0, portable_mantissa = 0;
+        std::int64_t exponent = 0, portable_exponent = 0;
+        bool read = scientific_digits(digits, mantissa, exponent);
+        ASSERT_EQ(read, scientific::portable(digits, portable_mantissa, portable_exponent)) << text;
+        if (read) {
+            ++read_digits;
+            EXPECT_EQ(mantissa, portable_mantissa) << text;
+            EXPECT_EQ(exponent, portable_exponent) << text;
+        }
         double x = 0;
         bool takes = checked_value(padded.data(), x);
         if (takes) {
@@ -171,6 +183,7 @@ TEST(Numbers, TheScientificLayoutReadsAsStrtodDoes) {
     }
     EXPECT_GT(laid_out, 50000);
     EXPECT_GT(taken, 80000);
+    EXPECT_GT(read_digits, 80000);
 }
 
 // An integer beyond long long is clamped to it, with or without leading
