@@ -66,9 +66,22 @@ inline char* format_fixed(char* first, double value) {
     // Below 1e13 the value in millionths, m * 2^e * 10^6 = m * 5^6 * 2^(e+6), is
     // an exact 128-bit product, rounded here to an integer half to even as
     // printf rounds; larger values, infinities and NaN go the long way.
-    if (!(std::fabs(value) < 1e13)) return format_fixed_long(first, value);
-    __extension__ using u128 = unsigned __int128;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e13)) return format_fixed_long(first, value);
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    char* p = first;
+    if (bits >> 63) *p++ = '-';
+    // Below 2^31 millionths the product in doubles lies within 2^-22 of the
+    // exact one: where it lies farther than that from halfway between two
+    // integers, its nearest integer is the exact product's. Adding 2^52
+    // rounds it to that integer, half to even.
+    if (magnitude < 2147.0) {
+        const double product = magnitude * 1e6;
+        const double nearest = (product + 0x1p52) - 0x1p52;
+        if (std::fabs(product - nearest) < 0.5 - 0x1p-20)
+            return write_millionths(p, static_cast<std::uint64_t>(nearest));
+    }
+    __extension__ using u128 = unsigned __int128;
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int biased = static_cast<int>((bits >> 52) & 0x7ff);
     int shift = biased == 0 ? 1074 - 6 : 1075 - 6 - biased; // 3 or more below 1e13
@@ -87,8 +100,6 @@ inline char* format_fixed(char* first, double value) {
         millionths = static_cast<std::uint64_t>(product >> shift);
         millionths += rest > half || (rest == half && (millionths & 1));
     }
-    char* p = first;
-    if (bits >> 63) *p++ = '-';
     return write_millionths(p, millionths);
 }
 

@@ -65,6 +65,20 @@ TEST(FormatFixed, WritesWhatPrintfWrites) {
                            -static_cast<int>(random() % 40));
         ASSERT_EQ(fixed(x), printf_lf(x)) << std::hexfloat << x;
     }
+    // The doubles next to halfway between two millionths, of either sign,
+    // where the product in doubles may round either way.
+    for (int i = 0; i < 100000; ++i) {
+        double x = (static_cast<double>(random() % 2147483648) + 0.5) / 1e6;
+        if (i % 2) x = -x;
+        for (int step = 0; step < 4; ++step) {
+            ASSERT_EQ(fixed(x), printf_lf(x)) << std::hexfloat << x;
+            double below = x, above = x;
+            for (int s = 0; s <= step; ++s) below = std::nextafter(below, 0.0);
+            for (int s = 0; s <= step; ++s) above = std::nextafter(above, 2 * x);
+            ASSERT_EQ(fixed(below), printf_lf(below)) << std::hexfloat << below;
+            ASSERT_EQ(fixed(above), printf_lf(above)) << std::hexfloat << above;
+        }
+    }
 }
 
 // Texts whose digits decide how they print are written from their digits, as
