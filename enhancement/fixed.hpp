@@ -79,7 +79,7 @@ inline char* format_fixed(char* first, double value) {
         const double product = magnitude * 1e6;
         const double nearest = (product + 0x1p52) - 0x1p52;
         if (std::fabs(product - nearest) < 0.5 - 0x1p-20)
-            return write_millionths(p, static_cast<std::uint64_t>(nearest));
+            return write_millionths(p, static_cast<std::uint32_t>(nearest));
     }
     __extension__ using u128 = unsigned __int128;
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
