@@ -405,8 +405,8 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         b.index[k + n] = static_cast<long long>(index);
         b.index_at[k + n] =
             compare ? Place{{first_line + static_cast<std::int64_t>(n), 1}, 0} : Place{};
-        b.whole[k + n] = true;
     }
+    std::fill_n(b.whole.begin() + static_cast<std::ptrdiff_t>(k), n, true);
     // Where a row runs on over more lines than one, the places of all are
     // counted again, each from its own line feeds.
     if (compare && n > 1 &&
@@ -482,8 +482,8 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
         used = static_cast<std::size_t>(sink.out - text);
         b.text_end[k + n] = static_cast<std::uint32_t>(used);
-        b.whole[k + n] = true;
     }
+    std::fill_n(b.whole.begin() + static_cast<std::ptrdiff_t>(k), n, true);
     pass_run(t, n, width);
     return n;
 }
