@@ -307,11 +307,12 @@ static void open_run(Table& t, std::size_t width, std::uint64_t pick) {
 static bool may_run(const Table& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
 
 // Whether a record's first field, in the region, begins a line: at the
-// region's start, where a line feed or the start of the input lies just
-// before it.
-static bool begins_line(const Cursor& c, const char* first) {
-    return first != c.region.base ? first[-1] == '\n'
-                                  : c.line_began && offset_of(c.in, first) == c.in.line_start;
+// region's start, base, where a line feed or the start of the input lies
+// just before it. The runs hold base where the stores to a block cannot
+// change it.
+static bool begins_line(const Cursor& c, const char* first, const char* base) {
+    return first != base ? first[-1] == '\n'
+                         : c.line_began && offset_of(c.in, first) == c.in.line_start;
 }
 
 // What a run reads, in locals, which the stores to a block cannot change:
@@ -386,7 +387,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     std::size_t n = 0;
     for (; n < rows; ++n, start += stride) {
         const char* first = v.base + start[0];
-        if (!begins_line(c, first)) break;
+        if (!begins_line(c, first, v.base)) break;
         std::uint64_t index = 0;
         if (check_order && counted.matches(first)) {
             index = static_cast<std::uint64_t>(counted.value);
@@ -472,7 +473,7 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
         --rows;
     std::size_t n = 0;
     for (; n < rows && used + Rows::row_room <= Rows::text_room; ++n, start += v.stride) {
-        if (!begins_line(c, v.base + start[0])) break;
+        if (!begins_line(c, v.base + start[0], v.base)) break;
         auto field = [&](std::size_t j) {
             return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
