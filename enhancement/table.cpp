@@ -471,19 +471,23 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     std::size_t rows = v.rows;
     while (rows > 0 && v.end - (v.base + start[(rows - 1) * v.stride + later_at]) < fixed_reach)
         --rows;
+    // Where the text ends, in a local: the stores to the text might be it.
+    char* out = text + used;
+    char* const room = text + (Rows::text_room - Rows::row_room);
     std::size_t n = 0;
-    for (; n < rows && used + Rows::row_room <= Rows::text_room; ++n, start += v.stride) {
+    for (; n < rows && out <= room; ++n, start += v.stride) {
         if (!begins_line(c, v.base + start[0], v.base)) break;
         auto field = [&](std::size_t j) {
             return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
-        RecordSink sink(t, text + used, v.end);
+        RecordSink sink(t, out, v.end);
         sink.real<true>(0, c, field(rcore_at));
         sink.real<true>(1, c, field(fcoat_at));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
-        used = static_cast<std::size_t>(sink.out - text);
-        b.text_end[k + n] = static_cast<std::uint32_t>(used);
+        out = sink.out;
+        b.text_end[k + n] = static_cast<std::uint32_t>(out - text);
     }
+    used = static_cast<std::size_t>(out - text);
     std::fill_n(b.whole.begin() + static_cast<std::ptrdiff_t>(k), n, true);
     pass_run(t, n, width);
     return n;
