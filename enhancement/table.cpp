@@ -404,18 +404,21 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
-        b.index_at[k + n] =
-            compare ? Place{{first_line + static_cast<std::int64_t>(n), 1}, 0} : Place{};
     }
     std::fill_n(b.whole.begin() + static_cast<std::ptrdiff_t>(k), n, true);
     // Where a row runs on over more lines than one, the places of all are
-    // counted again, each from its own line feeds.
-    if (compare && n > 1 &&
-        feeds_before(c.region, v.base + v.start[(n - 1) * stride]).count -
-                feeds_before(c.region, v.base + v.start[0]).count !=
-            static_cast<std::int64_t>(n - 1))
+    // counted from their own line feeds.
+    if (!compare || n == 0) {
+        std::fill_n(b.index_at.begin() + static_cast<std::ptrdiff_t>(k), n, Place{});
+    } else if (feeds_before(c.region, v.base + v.start[(n - 1) * stride]).count -
+                   feeds_before(c.region, v.base + v.start[0]).count ==
+               static_cast<std::int64_t>(n - 1)) {
+        for (std::size_t j = 0; j < n; ++j)
+            b.index_at[k + j] = Place{{first_line + static_cast<std::int64_t>(j), 1}, 0};
+    } else {
         for (std::size_t j = 0; j < n; ++j)
             b.index_at[k + j] = place_line_start(c, v.base + v.start[j * stride]);
+    }
     pass_run(t, n, width);
     return n;
 }
