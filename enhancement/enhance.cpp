@@ -71,19 +71,29 @@ static Row row_of(const Rows& pr, const Rows& rr, const Rows& dr, std::int64_t i
     w.values = pr.whole[w.p] && rr.whole[w.r];
     return w;
 }
-// Whether the indexes of row w part from where the first compared stood,
-// which it notes where it is the first.
-static bool indexes_part(const Rows& pr, const Rows& rr, const Row& w,
-                         std::optional<wide>& difference) {
-    // In 64 bits where the difference fits, as it does but for indexes
-    // beyond any table's.
+// Where the two tables' indexes stand apart, from the first row compared:
+// in 64 bits too where it fits, as it does but for indexes beyond any
+// table's, and then each row's difference is taken in 64 bits where it fits.
+struct Difference {
+    std::optional<wide> first;
     long long narrow = 0;
-    if (difference && !__builtin_sub_overflow(rr.index[w.r], pr.index[w.p], &narrow))
-        return narrow != *difference;
-    wide d = wide{rr.index[w.r]} - pr.index[w.p];
-    if (!difference) difference = d;
-    return d != *difference;
-}
+    bool fits = false;
+
+    // Whether the indexes of row w part from where the first compared stood,
+    // which it notes where it is the first.
+    bool parts(const Rows& pr, const Rows& rr, const Row& w) {
+        long long d = 0;
+        if (fits && !__builtin_sub_overflow(rr.index[w.r], pr.index[w.p], &d)) return d != narrow;
+        wide apart = wide{rr.index[w.r]} - pr.index[w.p];
+        if (!first) {
+            first = apart;
+            fits = apart >= std::numeric_limits<long long>::min() &&
+                   apart <= std::numeric_limits<long long>::max();
+            narrow = static_cast<long long>(apart);
+        }
+        return apart != *first;
+    }
+};
 // Writes row w; false where a table lacks any of it.
 static bool write_case(Output& out, const Rows& pr, const Rows& rr, const Rows& dr, const Row& w) {
     bool whole = w.values && dr.whole[w.d];
@@ -100,16 +110,16 @@ static bool write_case(Output& out, const Rows& pr, const Rows& rr, const Rows& 
 [[gnu::noinline]] static std::int64_t write_quiet(Output& out, const Rows& pr, const Rows& rr,
                                                   const Rows& dr, std::int64_t i, std::int64_t run,
                                                   bool compare, bool shifted,
-                                                  std::optional<wide>& difference, int& status) {
+                                                  Difference& difference, int& status) {
     // Kept in registers over the loop.
-    std::optional<wide> first_difference = difference;
+    Difference apart = difference;
     bool lacking = false;
     for (; i < run; ++i) {
         Row w = row_of(pr, rr, dr, i);
-        if (w.values && compare && indexes_part(pr, rr, w, first_difference) && !shifted) break;
+        if (w.values && compare && apart.parts(pr, rr, w) && !shifted) break;
         lacking |= !write_case(out, pr, rr, dr, w);
     }
-    difference = first_difference;
+    difference = apart;
     if (lacking) status = 1;
     return i;
 }
@@ -160,7 +170,7 @@ static int run(int argc, char** argv) {
         return 1;
     };
     int status = 0;
-    std::optional<wide> difference;
+    Difference difference;
     for (std::int64_t i = 0; i < rows;) {
         for (std::size_t t : {P, R, D}) {
             if (relay.rows_at(t, i)) continue;
@@ -186,7 +196,7 @@ static int run(int argc, char** argv) {
         for (; i < run; ++i) {
             Row w = row_of(pr, rr, dr, i);
             bool parts = w.values && compare.load(std::memory_order_relaxed) &&
-                         indexes_part(pr, rr, w, difference) && !shifted;
+                         difference.parts(pr, rr, w) && !shifted;
             // Where the indexes part, that says more than a table's rows out
             // of their order at the same row.
             if (alone) {
@@ -199,7 +209,7 @@ static int run(int argc, char** argv) {
                 report(program,
                        index_differs(result.name, rr.index_at[w.r].value.position(), rr.index[w.r],
                                      pure.name, pr.index_at[w.p].value.position(), pr.index[w.p],
-                                     static_cast<long long>(*difference)));
+                                     static_cast<long long>(*difference.first)));
             }
             if (alone) {
                 relay.say_held(D, i);
