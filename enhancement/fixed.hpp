@@ -65,9 +65,11 @@ inline char* write_millionths(char* p, std::uint64_t m) {
 inline char* format_fixed(char* first, double value) {
     // Below 1e13 the value in millionths, m * 2^e * 10^6 = m * 5^6 * 2^(e+6), is
     // an exact 128-bit product, rounded here to an integer half to even as
-    // printf rounds; larger values, infinities and NaN go the long way.
+    // printf rounds, where the product in doubles below does not decide it;
+    // larger values, infinities and NaN go the long way.
     const double magnitude = std::fabs(value);
-    if (!(magnitude < 1e13)) return format_fixed_long(first, value);
+    const bool small = magnitude < 2147.0;
+    if (!small && !(magnitude < 1e13)) return format_fixed_long(first, value);
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     char* p = first;
     if (bits >> 63) *p++ = '-';
@@ -75,7 +77,7 @@ inline char* format_fixed(char* first, double value) {
     // exact one: where it lies farther than that from halfway between two
     // integers, its nearest integer is the exact product's. Adding 2^52
     // rounds it to that integer, half to even.
-    if (magnitude < 2147.0) {
+    if (small) {
         const double product = magnitude * 1e6;
         const double nearest = (product + 0x1p52) - 0x1p52;
         if (std::fabs(product - nearest) < 0.5 - 0x1p-20)
