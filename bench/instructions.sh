@@ -16,11 +16,11 @@ cases=100000
 # without it there, which takes more instructions: those have ceilings of
 # their own.
 ceiling_tally9=168
-ceiling_enhance9=1090
+ceiling_enhance9=1085
 if ! grep -qw bmi2 /proc/cpuinfo 2>/dev/null ||
     { grep -q AuthenticAMD /proc/cpuinfo && grep -Eq '^cpu family[[:space:]]*: 23$' /proc/cpuinfo; }; then
     ceiling_tally9=188
-    ceiling_enhance9=1145
+    ceiling_enhance9=1135
 fi
 
 build=$(cd "$1" && pwd)
