@@ -56,8 +56,7 @@ static std::optional<long long> read_count(std::FILE* file) {
 
 // The two tables' indexes differ by as much at each row as at the first,
 // where the rows are the same cases; a table numbered from 0 may stand
-// beside one numbered from 1.
-__extension__ using wide = __int128;
+// beside one numbered from 1. Their difference may pass long long (wide).
 
 // The row of the three blocks at row i, and its enhancement: NaN where a
 // result table lacks its value.
@@ -209,7 +208,7 @@ static int run(int argc, char** argv) {
                 report(program,
                        index_differs(result.name, rr.index_at[w.r].value.position(), rr.index[w.r],
                                      pure.name, pr.index_at[w.p].value.position(), pr.index[w.p],
-                                     static_cast<long long>(*difference.first)));
+                                     *difference.first));
             }
             if (alone) {
                 relay.say_held(D, i);

@@ -485,6 +485,19 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "is probably missing from one of the two tables, and from here on each enhancement "
              "divides two different cases\n",
          three_rows},
+        // Where the two tables' indexes lie apart by more than long long
+        // holds, the warning says by how much all the same.
+        {"indexes apart by more than long long holds",
+         {{"z_Output.txt", "9223372036854775807 0 0 2.5 0 0\n9223372036854775807 0 0 3.0 0 0\n"
+                           "9223372036854775807 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "-1 0 0 2 0 0\n-1 0 0 2 0 0\n-2 0 0 2 0 0\n"}},
+         "",
+         0,
+         w + "z_Output.txt:3:1: warning: the index 9223372036854775807 and the index -2 no longer "
+             "differ by 9223372036854775808 as the rows before did at z_Output_pure.txt:3:1: a row "
+             "is probably missing from one of the two tables, and from here on each enhancement "
+             "divides two different cases\n",
+         three_rows},
         {"a row missing from one result table",
          {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"}},
          "",

@@ -317,14 +317,27 @@ std::string more_records(const Variant& v, Position p, std::int64_t rows) {
                           count_hint(v));
 }
 
+// As std::to_string writes an integer, for one that may pass long long.
+static std::string wide_text(wide x) {
+    __extension__ using uwide = unsigned __int128;
+    uwide magnitude = x < 0 ? uwide{0} - static_cast<uwide>(x) : static_cast<uwide>(x);
+    std::string digits;
+    do {
+        digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (x < 0) digits += '-';
+    return {digits.rbegin(), digits.rend()};
+}
+
 std::string index_differs(const char* result, Position result_at, long long result_index,
                           const char* pure, Position pure_at, long long pure_index,
-                          long long difference) {
+                          wide difference) {
     std::string what = "the index " + std::to_string(result_index);
     what += difference == 0
                 ? " differs from the index " + std::to_string(pure_index)
                 : " and the index " + std::to_string(pure_index) + " no longer differ by " +
-                      std::to_string(difference) + " as the rows before did";
+                      wide_text(difference) + " as the rows before did";
     return warning_at(result, result_at,
                       what + " at " +
                           at(pure, pure_at,

@@ -84,9 +84,11 @@ std::string stops_table(const char* name, const Applied& a, bool rows, bool afte
 std::string prints_as_zero(Position at, std::size_t column, double value);
 std::string pure_zero(const char* name, Position at, std::int64_t row);
 std::string more_records(const Variant& v, Position at, std::int64_t rows);
+// Two indexes' difference, which may pass long long.
+__extension__ using wide = __int128;
 std::string index_differs(const char* result, Position result_at, long long result_index,
                           const char* pure, Position pure_at, long long pure_index,
-                          long long difference);
+                          wide difference);
 std::string out_of_order(const char* name, Position at, std::int64_t row, long long index,
                          long long expected);
 std::string more_rows(const char* name, Position at, std::int64_t rows, bool earlier_run);
