@@ -37,6 +37,15 @@ void three_cases(const Folder& f) {
     f.write("z_Output_pure.txt", "1\t0\t0\t2.0\t0\t0\n2\t0\t0\t2.0\t0\t0\n3\t0\t0\t2.0\t0\t0\n");
 }
 
+// A workflow of n cases: N.txt and the three tables, from their texts.
+void write_workflow(const Folder& f, int n, const std::string& params, const std::string& results,
+                    const std::string& pure) {
+    f.write("N.txt", std::to_string(n) + "\n");
+    f.write("datos.txt", params);
+    f.write("z_Output.txt", results);
+    f.write("z_Output_pure.txt", pure);
+}
+
 // A run on one core reads the tables on one thread, and must say and write
 // what a run on all of them does.
 std::vector<std::string> one_core_and_all() {
@@ -243,10 +252,7 @@ TEST(Enhance, StreamsMoreRowsThanAnyTableHolds) {
         pure += k + " 0 0 2 0 0\n";
         expected += lf(i) + "\t0.250000\t" + lf(1.5 * i) + "\n";
     }
-    f.write("N.txt", std::to_string(n) + "\n");
-    f.write("datos.txt", params);
-    f.write("z_Output.txt", results);
-    f.write("z_Output_pure.txt", pure);
+    write_workflow(f, n, params, results, pure);
     EXPECT_EQ(f.run("enhance9").status, 0);
     EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
 }
@@ -266,10 +272,7 @@ TEST(Enhance, ReadsRowsAfterBlanksAmongRowsThatBeginLines) {
         pure.append(i % 1000 < 30 ? "  " : "").append(k + " 0 0 2 0 0\n");
         expected += lf(i) + "\t0.250000\t" + lf(1.5 * i) + "\n";
     }
-    f.write("N.txt", std::to_string(n) + "\n");
-    f.write("datos.txt", params);
-    f.write("z_Output.txt", results);
-    f.write("z_Output_pure.txt", pure);
+    write_workflow(f, n, params, results, pure);
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -288,10 +291,7 @@ TEST(Enhance, PlacesRowsAfterOneThatRunsOverTwoLines) {
         results += k + (i == 1000 ? "\t0\t0\n" : "\t0\t0\t") + "3\t0\t0\n";
         pure += std::to_string(i < 1010 ? i : i + 1) + " 0 0 2 0 0\n";
     }
-    f.write("N.txt", std::to_string(n) + "\n");
-    f.write("datos.txt", params);
-    f.write("z_Output.txt", results);
-    f.write("z_Output_pure.txt", pure);
+    write_workflow(f, n, params, results, pure);
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
@@ -873,10 +873,7 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
     for (const std::string& cores : one_core_and_all()) {
         SCOPED_TRACE(cores);
         Folder f;
-        f.write("N.txt", std::to_string(n) + "\n");
-        f.write("datos.txt", params);
-        f.write("z_Output.txt", results);
-        f.write("z_Output_pure.txt", pure);
+        write_workflow(f, n, params, results, pure);
         Ran r = f.run("enhance9", "", cores);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, said);
