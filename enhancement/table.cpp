@@ -339,6 +339,17 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
             listed_per_record(g.picked, g.pick, width)};
 }
 
+// Of the records of v, how many come before the first whose field at, in
+// the list, lies less than reach before the region's end: the run reads
+// those without asking how near the end it reads, and leaves the rest to
+// apply. Out of line, so that the runs' loops keep their registers.
+[[gnu::noinline]] static std::size_t rows_clear_of_end(const RunView& v, std::size_t at,
+                                                       std::ptrdiff_t reach) {
+    std::size_t rows = v.rows;
+    while (rows > 0 && v.end - (v.base + v.start[(rows - 1) * v.stride + at]) < reach) --rows;
+    return rows;
+}
+
 // The value of a real in a run that checked_value does not take: out of
 // the loop, which the usual ones keep to themselves.
 [[gnu::noinline, gnu::cold]] static double unusual_value(const RunView& v, const char* text) {
@@ -378,12 +389,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     // It reads eight bytes from a row's first: a whole record, of width
     // fields with whitespace between, holds them.
     static_assert(2 * width - 1 >= 8);
-    // The rows whose values lie short_reach or more before the region's end,
-    // which the loop then need not look at: those after them are left to
-    // read_row.
-    std::size_t rows = v.rows;
-    while (rows > 0 && v.end - (v.base + start[(rows - 1) * stride + value_at]) < short_reach)
-        --rows;
+    const std::size_t rows = rows_clear_of_end(v, value_at, short_reach);
     std::size_t n = 0;
     for (; n < rows; ++n, start += stride) {
         const char* first = v.base + start[0];
@@ -467,13 +473,7 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const std::size_t rcore_at = listed_field(g.picked, g.pick, rcore),
                       fcoat_at = listed_field(g.picked, g.pick, fcoat);
     char* const text = b.text.data();
-    // The records whose fields lie fixed_reach bytes or more before the
-    // region's end, which the loop then need not look at: those after them
-    // are left to read_record.
-    const std::size_t later_at = std::max(rcore_at, fcoat_at);
-    std::size_t rows = v.rows;
-    while (rows > 0 && v.end - (v.base + start[(rows - 1) * v.stride + later_at]) < fixed_reach)
-        --rows;
+    const std::size_t rows = rows_clear_of_end(v, std::max(rcore_at, fcoat_at), fixed_reach);
     // Where the text ends, in a local: the stores to the text might be it.
     char* out = text + used;
     char* const room = text + (Rows::text_room - Rows::row_room);
