@@ -16,11 +16,11 @@ cases=100000
 # without it there, which takes more instructions: those have ceilings of
 # their own.
 ceiling_tally9=168
-ceiling_enhance9=1085
+ceiling_enhance9=1080
 if ! grep -qw bmi2 /proc/cpuinfo 2>/dev/null ||
     { grep -q AuthenticAMD /proc/cpuinfo && grep -Eq '^cpu family[[:space:]]*: 23$' /proc/cpuinfo; }; then
     ceiling_tally9=188
-    ceiling_enhance9=1135
+    ceiling_enhance9=1130
 fi
 
 build=$(cd "$1" && pwd)
