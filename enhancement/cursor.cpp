@@ -60,8 +60,8 @@ void leave_region(Cursor& c) {
 // reals ending in whitespace; false where it is not one. Its list holds
 // every real, or, with pick, the fields of pick of each record of period,
 // where the processor picks them.
-static bool open_region(Cursor& c, bool list, std::size_t period = 1, std::uint64_t pick = 0) {
-    c.region.pick = list ? pick : 0;
+static bool open_region(Cursor& c, Build how, std::size_t period = 1, std::uint64_t pick = 0) {
+    c.region.pick = how == Build::listed ? pick : 0;
     if (pick != 0) {
         c.region.period = period;
         c.region.phase = 0;
@@ -84,7 +84,7 @@ static bool open_region(Cursor& c, bool list, std::size_t period = 1, std::uint6
             return false;
         }
     }
-    if (index_region(first, last, c.region, list) < 0) {
+    if (index_region(first, last, c.region, how) < 0) {
         c.unchecked_end = offset_of(in, last);
         return false;
     }
@@ -99,7 +99,7 @@ static void leave_picked(Cursor& c) {
 }
 
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick) {
-    return !in_region(c) && open_region(c, true, period, pick);
+    return !in_region(c) && open_region(c, Build::listed, period, pick);
 }
 
 bool skip_to_field(Cursor& c) {
@@ -160,11 +160,16 @@ static Next next_listed(Cursor& c, Kind kind, Field& f) {
     return Next::taken;
 }
 
-const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase) {
+const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked) {
     if (in_region(c)) return nullptr;
     c.region.period = period;
     c.region.phase = phase;
-    return open_region(c, false) ? &c.region : nullptr;
+    return open_region(c, masked ? Build::masked : Build::counted) ? &c.region : nullptr;
+}
+
+const Region& counted_masks(Cursor& c) {
+    index_masks(c.region);
+    return c.region;
 }
 
 void pass_region(Cursor& c) {
@@ -174,7 +179,7 @@ void pass_region(Cursor& c) {
 
 Next next_field(Cursor& c, Kind kind, Field& f) {
     leave_picked(c);
-    if (in_region(c) || (c.finding == Finding::listed && open_region(c, true))) {
+    if (in_region(c) || (c.finding == Finding::listed && open_region(c, Build::listed))) {
         Next n = next_listed(c, kind, f);
         if (n != Next::mismatch) return n;
     }

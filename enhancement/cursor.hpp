@@ -276,9 +276,11 @@ bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 // For Finding::counted: indexes the text at the cursor, where a field
 // begins, as a region without a list, its lines checked against records of
 // period reals (1 to 64), of which phase come before the cursor; null where
-// it does not pass the check. pass_region then moves the cursor past all of
-// its reals.
-const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase);
+// it does not pass the check. Masked, with the masks of where its reals and
+// lines begin; else counted_masks makes them when they are needed.
+// pass_region then moves the cursor past all of its reals.
+const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked);
+const Region& counted_masks(Cursor& c);
 void pass_region(Cursor& c);
 
 } // namespace enh

@@ -17,10 +17,11 @@
 
 namespace enh {
 
-// What a classifier gives for 64 bytes, a bit per byte: the bytes of a
-// real, the points, the exponent letters and the line feeds.
+// What a classifier gives for 64 bytes, a bit per byte: the blanks (and
+// any byte of no class), the points, the exponent letters and the line
+// feeds.
 struct Masks {
-    std::uint64_t nonblank, point, exp, feed;
+    std::uint64_t blank, point, exp, feed;
 };
 
 // The grammar the index checks is that of the rules, less a rare form that
@@ -110,13 +111,13 @@ constexpr std::array<std::uint8_t, 16> to_bare = [] {
     return t;
 }();
 static_assert((bare ^ point) == digit);
-// By the low four bits of a class: bit 7 for a byte of a real, bit 6 for a
-// point, bit 5 for an exp, as the masks are taken.
+// By the low four bits of a class: bit 7 for a blank, bit 6 for a point,
+// bit 5 for an exp, as the masks are taken.
 constexpr std::array<std::uint8_t, 16> marks = [] {
     std::array<std::uint8_t, 16> t{};
-    for (std::uint8_t k : {digit, sign, point, exp}) t[k] = 0x80;
-    t[point] |= 0x40;
-    t[exp] |= 0x20;
+    t[0] = 0x80;
+    t[point] = 0x40;
+    t[exp] = 0x20;
     return t;
 }();
 
@@ -198,7 +199,7 @@ struct Neighbours {
             broken |= after(before[x], last[x]) & barred;
             last[x] = before[x];
         }
-        return {~c.blank, c.point, c.exp, c.feed};
+        return {c.blank, c.point, c.exp, c.feed};
     }
     bool clean() const { return broken == 0; }
 };
@@ -280,31 +281,32 @@ struct ClassifyAvx2 {
         : last(_mm256_set1_epi8(klass::space)), least(_mm256_set1_epi8(0x7f)) {}
 
     [[gnu::target("avx2")]] Masks block(const char* p) {
+        const Masks a = half(p), b = half(p + 32);
+        return {a.blank | b.blank << 32, a.point | b.point << 32, a.exp | b.exp << 32,
+                a.feed | b.feed << 32};
+    }
+    // The masks of the 32 bytes at p.
+    [[gnu::target("avx2")]] Masks half(const char* p) {
         const __m256i low = table(klass::low), high = table(klass::high);
-        const __m256i allowed = table(klass::allowed), marks = table(klass::marks);
-        const __m256i to_bare = table(klass::to_bare);
-        std::uint64_t n[2], pt[2], e[2], f[2];
-        for (int k = 0; k < 2; ++k) {
-            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-            __m256i c = _mm256_and_si256(
-                _mm256_shuffle_epi8(low, v),
-                _mm256_shuffle_epi8(
-                    high, _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0f))));
-            __m256i lane = _mm256_permute2x128_si256(last, c, 0x21);
-            __m256i before = _mm256_alignr_epi8(c, lane, 15);
-            __m256i before2 = _mm256_alignr_epi8(c, lane, 14);
-            before = _mm256_or_si256(
-                before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
-            least =
-                _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
-            last = c;
-            __m256i m = _mm256_shuffle_epi8(marks, c);
-            n[k] = bits(m);
-            pt[k] = bits(_mm256_add_epi8(m, m));
-            e[k] = bits(_mm256_slli_epi16(m, 2));
-            f[k] = bits(_mm256_slli_epi16(c, 2));
-        }
-        return {n[0] | n[1] << 32, pt[0] | pt[1] << 32, e[0] | e[1] << 32, f[0] | f[1] << 32};
+        const __m256i allowed = table(klass::allowed), to_bare = table(klass::to_bare);
+        const __m256i fifteen = _mm256_set1_epi8(15);
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i c = _mm256_and_si256(
+            _mm256_shuffle_epi8(low, v),
+            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), fifteen)));
+        __m256i lane = _mm256_permute2x128_si256(last, c, 0x21);
+        __m256i before = _mm256_alignr_epi8(c, lane, 15);
+        __m256i before2 = _mm256_alignr_epi8(c, lane, 14);
+        before = _mm256_or_si256(
+            before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
+        least = _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
+        last = c;
+        // A blank's class is above 15, and the bits of a point, an exp and a
+        // feed are moved to the top of their bytes.
+        static_assert(klass::point << 5 == 0x80 && klass::exp << 4 == 0x80 &&
+                      klass::feed << 2 == 0x80);
+        return {bits(_mm256_cmpgt_epi8(c, fifteen)), bits(_mm256_slli_epi16(c, 5)),
+                bits(_mm256_slli_epi16(c, 4)), bits(_mm256_slli_epi16(c, 2))};
     }
     [[gnu::target("avx2")]] bool clean() const {
         return bits(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
@@ -365,7 +367,8 @@ struct ClassifyAvx512 {
             _mm512_ternarylogic_epi32(before, before2, _mm512_shuffle_epi8(to_bare, before), 0xf2);
         least = _mm512_min_epu8(least, _mm512_and_si512(_mm512_shuffle_epi8(allowed, before), c));
         last = c;
-        return {bits(c, klass::digit | klass::sign | klass::point | klass::exp),
+        return {_mm512_testn_epi8_mask(
+                    c, _mm512_set1_epi8(klass::digit | klass::sign | klass::point | klass::exp)),
                 bits(c, klass::point), bits(c, klass::exp), bits(c, klass::feed)};
     }
     // Writes the offsets of the set bits of m, plus at, at out, and moves
@@ -423,40 +426,45 @@ struct ClassifyNeon {
             const uint8x16_t b = vdupq_n_u8(bit);
             return bits(vtstq_u8(c[0], b), vtstq_u8(c[1], b), vtstq_u8(c[2], b), vtstq_u8(c[3], b));
         };
-        return {mask(klass::digit | klass::sign | klass::point | klass::exp), mask(klass::point),
+        return {~mask(klass::digit | klass::sign | klass::point | klass::exp), mask(klass::point),
                 mask(klass::exp), mask(klass::feed)};
     }
     bool clean() const { return vminvq_u8(least) != 0; }
 };
 #endif
 
-// What a block hands to the next: its mask of nonblank bytes, whose last
-// bit the next looks back at, and the carries of the runs still open.
-// Before the first block, blanks.
+// What a block hands to the next: its mask of blanks, whose last bit the
+// next looks back at, and the borrows of the runs still open. Before the
+// first block, blanks.
 struct Carry {
-    std::uint64_t nonblank = 0;
+    std::uint64_t blank = ~std::uint64_t{0};
     std::uint64_t fraction = 0, exponent = 0;
 };
 
-// a + b + carry, and the carry out. GCC spills _addcarry_u64's sum to
-// memory; the three instructions it stands for are written out instead.
-// Kept: the carry stays in memory, which the three reach as cheaply as a
-// register, leaving the registers to the masks of the blocks.
+// a + b + carry, and the carry out; a - b - borrow, and the borrow out. GCC
+// spills _addcarry_u64's sum to memory; the three instructions it stands
+// for are written out instead. Kept: the carry stays in memory, which the
+// three reach as cheaply as a register, leaving the registers to the masks
+// of the blocks.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ENH_CARRIED(op)                                                                            \
+    if constexpr (Kept)                                                                            \
+        __asm__("addb $0xff, %b[carry]\n\t" op "q %[b], %[a]\n\tsetc %b[carry]"                    \
+                : [a] "+r"(a), [carry] "+m"(carry)                                                 \
+                : [b] "r"(b)                                                                       \
+                : "cc");                                                                           \
+    else                                                                                           \
+        __asm__("addb $0xff, %b[carry]\n\t" op "q %[b], %[a]\n\tsetc %b[carry]"                    \
+                : [a] "+r"(a), [carry] "+qm"(carry)                                                \
+                : [b] "r"(b)                                                                       \
+                : "cc");                                                                           \
+    return a
+#endif
 template <bool Kept = false>
 [[gnu::always_inline]] inline static std::uint64_t add(std::uint64_t a, std::uint64_t b,
                                                        std::uint64_t& carry) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if constexpr (Kept)
-        __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
-                : [a] "+r"(a), [carry] "+m"(carry)
-                : [b] "r"(b)
-                : "cc");
-    else
-        __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
-                : [a] "+r"(a), [carry] "+qm"(carry)
-                : [b] "r"(b)
-                : "cc");
-    return a;
+    ENH_CARRIED("adc");
 #else
     std::uint64_t sum = 0;
     bool first = __builtin_add_overflow(a, b, &sum);
@@ -465,6 +473,20 @@ template <bool Kept = false>
     return sum;
 #endif
 }
+template <bool Kept = false>
+[[gnu::always_inline]] inline static std::uint64_t subtract(std::uint64_t a, std::uint64_t b,
+                                                            std::uint64_t& carry) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    ENH_CARRIED("sbb");
+#else
+    std::uint64_t difference = 0;
+    bool first = __builtin_sub_overflow(a, b, &difference);
+    bool second = __builtin_sub_overflow(difference, carry, &difference);
+    carry = first || second;
+    return difference;
+#endif
+}
+#undef ENH_CARRIED
 
 // to |= x, to staying in memory.
 [[gnu::always_inline]] inline static void or_into(std::uint64_t& to, std::uint64_t x) {
@@ -480,20 +502,30 @@ template <bool Kept = false>
 // follows an exp. Gives the bytes that break them, and where the reals
 // begin.
 //
-// Adding a mark's next byte to the runs of nonblank bytes carries through
-// the rest of its run: the bits that change are those from the mark on.
+// Subtracting a mark's next byte from the blanks borrows through the run
+// of nonblank bytes it lies in (as adding it to the runs would carry): the
+// bits that change are those from the mark on.
 //
-// A mark at a block's last byte marks the next block's first: it is added
-// there as its carry in, which the run's own carry out already is only
+// A mark at a block's last byte marks the next block's first: it is taken
+// there as its borrow in, which the run's own borrow out already is only
 // where the run holds a mark before it, an error that this block finds.
+template <bool Kept>
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {
-    std::uint64_t N = m.nonblank, P = m.point, E = m.exp;
-    starts = N & ~after(N, k.nonblank);
-    std::uint64_t bad = (add<true>(N, P << 1, k.fraction) ^ N) & P;
-    bad |= (add<true>(N, E << 1, k.exponent) ^ N) & (P | E);
-    k.fraction |= P >> 63, k.exponent |= E >> 63;
-    k.nonblank = N;
+    std::uint64_t B = m.blank, P = m.point, E = m.exp;
+    starts = ~B & after(B, k.blank);
+    std::uint64_t bad = 0;
+    if constexpr (Kept) {
+        bad = (subtract<true>(B, P << 1, k.fraction) ^ B) & P;
+        bad |= (subtract<true>(B, E << 1, k.exponent) ^ B) & (P | E);
+        k.fraction |= P >> 63, k.exponent |= E >> 63;
+    } else {
+        std::uint64_t f = k.fraction, e = k.exponent;
+        bad = (subtract(B, P << 1, f) ^ B) & P;
+        bad |= (subtract(B, E << 1, e) ^ B) & (P | E);
+        k.fraction = f | P >> 63, k.exponent = e | E >> 63;
+    }
+    k.blank = B;
     return bad;
 }
 
@@ -563,10 +595,11 @@ static void make_phases(Region& r) {
     r.picks_for = r.pick;
 }
 
-template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pick = false>
+template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pick = false>
 [[gnu::always_inline]] inline static std::int64_t index_with(const char* first, const char* last,
                                                              Region& r) {
     static_assert(Deposit || !Pick);
+    constexpr bool List = How == Build::listed;
     std::size_t n = static_cast<std::size_t>(last - first);
     Carry carry;
     std::uint16_t* listed = r.start.data();
@@ -590,7 +623,7 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
         auto step = [&](std::size_t b, const char* p) {
             const Masks m = classify.block(p);
             std::uint64_t starts = 0;
-            or_into(bad, check_block(m, carry, starts));
+            or_into(bad, check_block<true>(m, carry, starts));
             std::uint64_t listing = starts;
             if constexpr (Pick) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -638,12 +671,10 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
         auto step = [&](std::size_t b, const char* p) {
             const Masks m = classify.block(p);
             std::uint64_t starts = 0;
-            bad |= check_block(m, carry, starts);
-            r.start_mask[b] = starts;
+            bad |= check_block<false>(m, carry, starts);
             // Adding the feeds to the blanks carries out of each run of blanks
             // that holds one, into the byte after it.
-            std::uint64_t lines = add(~m.nonblank, m.feed, feed_run) & starts;
-            r.line_mask[b] = lines;
+            std::uint64_t lines = add(m.blank, m.feed, feed_run) & starts;
             std::int64_t count = ones<Popcnt>(starts);
             if constexpr (Deposit) {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -658,18 +689,26 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
                 }
             }
             fields += count;
-            note_feeds<Popcnt>(r, b, m.feed, feeds);
+            if constexpr (How == Build::masked) {
+                r.start_mask[b] = starts;
+                r.line_mask[b] = lines;
+                note_feeds<Popcnt>(r, b, m.feed, feeds);
+            } else {
+                r.feed_mask[b] = m.feed;
+                feeds += static_cast<std::int32_t>(ones<Popcnt>(m.feed));
+            }
         };
         std::size_t b = 0;
         for (; b < whole; ++b) step(b, first + 64 * b);
         for (; b < blocks; ++b) step(b, padded);
-        r.line_mask[0] &= ~std::uint64_t{1};
+        if constexpr (How == Build::masked) r.line_mask[0] &= ~std::uint64_t{1};
         // Without pdep: and no record begins after the last line.
         r.lines_hold = lines_part == 0 && (Deposit || fields < expected);
     }
     if (bad != 0 || !classify.clean()) return -1;
     if constexpr (List && !Pick) fields = listed - r.start.data();
     r.picked = Pick;
+    r.masked = How != Build::counted;
     r.feed_mask[blocks] = 0;
     r.feeds_before[blocks] = feeds;
     r.block_count = blocks;
@@ -679,64 +718,88 @@ template <bool Popcnt, class Classify, bool List, bool Deposit = false, bool Pic
     return fields;
 }
 
-// Each way of indexing is built as a function of its own, listing or not:
-// built as one, the two share out the registers less well.
-template <bool Popcnt, class Classify, bool List>
+// Each way of indexing is built as a function of its own: built as one,
+// they share out the registers less well.
+template <bool Popcnt, class Classify, Build How>
 [[gnu::noinline]] static std::int64_t index_in(const char* first, const char* last, Region& r) {
-    return index_with<Popcnt, Classify, List>(first, last, r);
+    return index_with<Popcnt, Classify, How>(first, last, r);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Those with instructions that the processor may lack are built for them;
 // what they inline is inlined by flatten.
-template <bool List, bool Pick>
+template <Build How, bool Pick = false>
 [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2"), gnu::flatten,
   gnu::noinline]] static std::int64_t
 index_avx512_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx512, List, true, Pick>(first, last, r);
+    return index_with<true, ClassifyAvx512, How, true, Pick>(first, last, r);
 }
 
-template <bool List, bool Pick>
+template <Build How, bool Pick = false>
 [[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] static std::int64_t
 index_avx2_bmi2_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx2, List, true, Pick>(first, last, r);
+    return index_with<true, ClassifyAvx2, How, true, Pick>(first, last, r);
 }
 
-template <bool List>
+template <Build How>
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten, gnu::noinline]] static std::int64_t
 index_avx2_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx2, List>(first, last, r);
+    return index_with<true, ClassifyAvx2, How>(first, last, r);
 }
 #endif
 
-// An indexer from its ways: without a list, listing every real, and listing
-// the fields picked, where it can pick them.
+// An indexer from its ways: without a list, with the masks of the lines
+// too, listing every real, and listing the fields picked, where it can pick
+// them.
 using Way = std::int64_t (*)(const char* first, const char* last, Region& r);
-template <Way Counted, Way Listed, Way Picked = Listed>
-static std::int64_t index_by(const char* first, const char* last, Region& r, bool list) {
-    if (!list) return Counted(first, last, r);
-    return r.pick != 0 ? Picked(first, last, r) : Listed(first, last, r);
+template <class Ways>
+static std::int64_t index_by(const char* first, const char* last, Region& r, Build how) {
+    switch (how) {
+    case Build::counted:
+        return Ways::template in<Build::counted>(first, last, r);
+    case Build::masked:
+        return Ways::template in<Build::masked>(first, last, r);
+    case Build::listed:
+        break;
+    }
+    if constexpr (requires { Ways::picked(first, last, r); })
+        if (r.pick != 0) return Ways::picked(first, last, r);
+    return Ways::template in<Build::listed>(first, last, r);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+struct Avx512 {
+    template <Build How> static constexpr Way in = index_avx512_in<How>;
+    static constexpr Way picked = index_avx512_in<Build::listed, true>;
+};
+struct Avx2Bmi2 {
+    template <Build How> static constexpr Way in = index_avx2_bmi2_in<How>;
+    static constexpr Way picked = index_avx2_bmi2_in<Build::listed, true>;
+};
+struct Avx2 {
+    template <Build How> static constexpr Way in = index_avx2_in<How>;
+};
+#endif
+template <bool Popcnt, class Classify> struct Plain {
+    template <Build How> static constexpr Way in = index_in<Popcnt, Classify, How>;
+};
 
 // Widest first. NEON is part of every aarch64 processor, SSE2 of every
 // x86-64 one; AVX-512 (with its byte compress) and AVX2, with BMI2 or
 // without, are looked for when the program starts.
 static constexpr Indexer every_indexer[] = {
 #if defined(__x86_64__) && defined(__GNUC__)
-    {"avx512", index_by<index_avx512_in<false, false>, index_avx512_in<true, false>,
-                        index_avx512_in<true, true>>},
-    {"avx2+bmi2", index_by<index_avx2_bmi2_in<false, false>, index_avx2_bmi2_in<true, false>,
-                           index_avx2_bmi2_in<true, true>>},
-    {"avx2", index_by<index_avx2_in<false>, index_avx2_in<true>>},
+    {"avx512", index_by<Avx512>},
+    {"avx2+bmi2", index_by<Avx2Bmi2>},
+    {"avx2", index_by<Avx2>},
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
-    {"neon", index_by<index_in<true, ClassifyNeon, false>, index_in<true, ClassifyNeon, true>>},
+    {"neon", index_by<Plain<true, ClassifyNeon>>},
 #endif
 #if defined(__SSE2__)
-    {"sse2", index_by<index_in<false, ClassifySse2, false>, index_in<false, ClassifySse2, true>>},
+    {"sse2", index_by<Plain<false, ClassifySse2>>},
 #endif
-    {"bytes",
-     index_by<index_in<false, ClassifyBytes, false>, index_in<false, ClassifyBytes, true>>},
+    {"bytes", index_by<Plain<false, ClassifyBytes>>},
 };
 
 static std::span<const Indexer> usable_indexers() {
@@ -763,18 +826,47 @@ std::span<const Indexer> indexers() {
     return usable;
 }
 
-std::int64_t index_region(const char* first, const char* last, Region& r, bool list) {
-    return indexers().front().index(first, last, r, list);
+std::int64_t index_region(const char* first, const char* last, Region& r, Build how) {
+    return indexers().front().index(first, last, r, how);
+}
+
+void index_masks(Region& r) {
+    if (!r.masked) indexers().front().index(r.base, r.end, r, Build::masked);
 }
 
 Feeds feeds_before(const Region& r, const char* p) {
     std::size_t at = static_cast<std::size_t>(p - r.base), b = at / 64;
     std::uint64_t below = at % 64 == 0 ? 0 : r.feed_mask[b] & (~std::uint64_t{0} >> (64 - at % 64));
-    std::int64_t count = r.feeds_before[b] + count_ones(below);
+    std::int64_t count = 0;
+    if (r.masked) {
+        count = r.feeds_before[b] + count_ones(below);
+    } else {
+        // All of them, less those from p on, as p lies near the end.
+        count = r.feeds_before[r.block_count] - count_ones(r.feed_mask[b] & ~below);
+        for (std::size_t k = b + 1; k < r.block_count; ++k) count -= count_ones(r.feed_mask[k]);
+    }
     // The last of them: in p's block, or in the last block before with one.
     while (below == 0 && b > 0) below = r.feed_mask[--b];
     if (below == 0) return {count, nullptr};
     return {count, r.base + 64 * b + 64 - std::countl_zero(below)};
+}
+
+std::size_t last_line_starts(const Region& r, std::span<const char*> starts) {
+    std::size_t found = 0;
+    // Going back from feed to feed, the blanks after each are looked at up
+    // to the feed after it: each byte once.
+    const char* after = r.end;
+    for (std::size_t b = r.block_count; b-- > 0 && found < starts.size();)
+        for (std::uint64_t m = r.feed_mask[b]; m != 0 && found < starts.size();) {
+            int top = 63 - std::countl_zero(m);
+            m &= ~(std::uint64_t{1} << top);
+            const char* feed = r.base + 64 * b + top;
+            const char* p = feed + 1;
+            while (p < after && is_blank(*p)) ++p;
+            if (p < after) starts[found++] = p;
+            after = feed;
+        }
+    return found;
 }
 
 } // namespace enh

@@ -36,14 +36,16 @@ struct Region {
     // they start unset.
     // With room to list 32 past the last, as many as 64 bytes can hold.
     std::array<std::uint16_t, size / 2 + 32> start;
-    // Per 64 bytes, from base: the line feeds, and how many come before.
+    // Per 64 bytes, from base: the line feeds, and how many come before;
+    // where not masked, the count before the block past the last alone.
     std::array<std::uint64_t, blocks> feed_mask;
     std::array<std::int32_t, blocks> feeds_before;
-    // Without a list: per 64 bytes, where the reals begin, and which of
-    // those follow whitespace that holds a line feed. A real at base is not
-    // among the latter: what lies before base is not indexed.
+    // Masked, without a list: per 64 bytes, where the reals begin, and
+    // which of those follow whitespace that holds a line feed. A real at
+    // base is not among the latter: what lies before base is not indexed.
     std::array<std::uint64_t, blocks> start_mask;
     std::array<std::uint64_t, blocks> line_mask;
+    bool masked = false;
     std::size_t block_count = 0;
     // Without a list, the lines are checked against records of period (1 to
     // 64) reals, of which phase came before base's real: set before
@@ -69,17 +71,24 @@ struct Region {
     std::uint64_t picks_for = 0;
 };
 
+// What the index holds: counted, the reals' count, whether the lines hold
+// the records, and the line feeds; masked, the masks of where the reals and
+// the lines begin too; listed, where the reals begin.
+enum class Build { counted, masked, listed };
+
 // Checks [first, last), at most Region::size bytes that begin with a real and
 // end with whitespace or at the end of the input. Returns how many reals it
-// holds, or -1 where any text in it is not one whole real. With list set, r
-// lists where they begin; without, it has a mask of where they begin.
-std::int64_t index_region(const char* first, const char* last, Region& r, bool list);
+// holds, or -1 where any text in it is not one whole real.
+std::int64_t index_region(const char* first, const char* last, Region& r, Build how);
+
+// Makes r's index of the text it has counted a masked one, where it is not.
+void index_masks(Region& r);
 
 // A way to build the index, named by the instructions it classifies bytes
 // with. Each builds the same index.
 struct Indexer {
     const char* name;
-    std::int64_t (*index)(const char* first, const char* last, Region& r, bool list);
+    std::int64_t (*index)(const char* first, const char* last, Region& r, Build how);
 };
 
 // Those that this processor can run, the one that index_region uses first
@@ -94,5 +103,9 @@ struct Feeds {
     const char* after_last;
 };
 Feeds feeds_before(const Region& r, const char* p);
+
+// Where the last lines of r begin, after base, from the last back: as many
+// as starts holds, or as r has. Returns how many.
+std::size_t last_line_starts(const Region& r, std::span<const char*> starts);
 
 } // namespace enh

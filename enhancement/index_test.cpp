@@ -35,24 +35,31 @@ std::string random_text(std::mt19937_64& random) {
     return text;
 }
 
-void expect_same(const Region& a, const Region& b, bool list) {
+void expect_same(const Region& a, const Region& b, Build how) {
     EXPECT_EQ(a.tokens, b.tokens);
     ASSERT_EQ(a.block_count, b.block_count);
-    if (!list) {
+    ASSERT_EQ(a.masked, how != Build::counted);
+    ASSERT_EQ(b.masked, a.masked);
+    if (how != Build::listed) {
         EXPECT_EQ(a.lines_hold, b.lines_hold);
     }
-    for (std::size_t i = 0; list && i < a.tokens; ++i) {
+    for (std::size_t i = 0; how == Build::listed && i < a.tokens; ++i) {
         EXPECT_EQ(a.start[i], b.start[i]) << "real " << i;
     }
+    EXPECT_EQ(a.feeds_before[a.block_count], b.feeds_before[b.block_count]);
     for (std::size_t k = 0; k <= a.block_count; ++k) {
         EXPECT_EQ(a.feed_mask[k], b.feed_mask[k]) << "block " << k;
-        EXPECT_EQ(a.feeds_before[k], b.feeds_before[k]) << "block " << k;
-        if (!list && k < a.block_count) {
+        if (a.masked) {
+            EXPECT_EQ(a.feeds_before[k], b.feeds_before[k]) << "block " << k;
+        }
+        if (how == Build::masked && k < a.block_count) {
             EXPECT_EQ(a.start_mask[k], b.start_mask[k]) << "block " << k;
             EXPECT_EQ(a.line_mask[k], b.line_mask[k]) << "block " << k;
         }
     }
 }
+
+constexpr Build builds[] = {Build::counted, Build::masked, Build::listed};
 
 } // namespace
 
@@ -73,16 +80,16 @@ TEST(Index, EveryInstructionSetBuildsTheSameIndex) {
             // A region ends at whitespace or at the end of the input.
             const char* last = first + text.size();
             while (i % 2 == 0 && last > first + 1 && !(last[-1] == ' ' || last[-1] == '\n')) --last;
-            bool list = i % 3 != 0;
+            const Build how = builds[i % 3];
             // Lines checked against records of 1 to 12 reals, at any phase.
             wide.period = portable.period = 1 + random() % 12;
             wide.phase = portable.phase = random() % wide.period;
             SCOPED_TRACE(testing::Message()
                          << "text " << i << ": '" << text.substr(0, 80) << "...'");
-            std::int64_t a = indexer.index(first, last, wide, list);
-            std::int64_t b = bytes.index(first, last, portable, list);
+            std::int64_t a = indexer.index(first, last, wide, how);
+            std::int64_t b = bytes.index(first, last, portable, how);
             ASSERT_EQ(a, b);
-            if (a >= 0) expect_same(wide, portable, list);
+            if (a >= 0) expect_same(wide, portable, how);
         }
     }
 }
@@ -93,7 +100,7 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
     static Region r;
     for (const Indexer& indexer : indexers()) {
         SCOPED_TRACE(indexer.name);
-        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), 4);
+        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, Build::listed), 4);
         std::uint16_t starts[] = {0, 4, 9, 13};
         for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(r.start[i], starts[i]);
         Feeds f = feeds_before(r, r.end);
@@ -109,11 +116,11 @@ TEST(Index, ListsWhereRealsBeginAndEnd) {
         for (auto [period, phase, hold] : records) {
             r.period = period;
             r.phase = phase;
-            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, false), 4);
+            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, Build::masked), 4);
             EXPECT_EQ(r.line_mask[0], std::uint64_t{1} << 9);
             EXPECT_EQ(r.lines_hold, hold) << period << " reals a record, " << phase << " before";
         }
-        EXPECT_EQ(indexer.index(text.data(), text.data() + 5, r, true), -1)
+        EXPECT_EQ(indexer.index(text.data(), text.data() + 5, r, Build::listed), -1)
             << "'1.5 -' ends in a sign";
     }
 }
@@ -129,7 +136,7 @@ TEST(Index, ListsAsManyRealsAsARegionHolds) {
     for (const Indexer& indexer : indexers()) {
         SCOPED_TRACE(indexer.name);
         const auto reals = static_cast<std::int64_t>(Region::size / 2);
-        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), reals);
+        ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, Build::listed), reals);
         for (std::size_t i = 0; i < Region::size / 2; ++i) ASSERT_EQ(r.start[i], 2 * i) << i;
         // A line feed ends every 128 bytes but the last.
         for (std::int64_t k = 0; k < reals / 64; ++k) {
@@ -187,7 +194,8 @@ TEST(Index, TellsWhetherLinesBeginTheRecords) {
         for (const Indexer& indexer : indexers()) {
             r.period = period;
             r.phase = phase;
-            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, false),
+            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r,
+                                    i % 2 ? Build::counted : Build::masked),
                       static_cast<std::int64_t>(real));
             ASSERT_EQ(r.lines_hold, lines_hold) << indexer.name;
         }
@@ -195,6 +203,66 @@ TEST(Index, TellsWhetherLinesBeginTheRecords) {
     // Both answers are tried, many times.
     EXPECT_GT(held, tried / 5);
     EXPECT_LT(held, tried * 4 / 5);
+}
+
+// A counted index, which keeps the line feeds alone, tells where the last
+// lines begin and how many line feeds lie before a place as the masks made
+// afterwards tell them, blank lines and lines of blanks among them.
+TEST(Index, CountedTellsWhatTheMasksTell) {
+    std::mt19937_64 random(31);
+    static Region r;
+    static const std::string pieces[] = {"1", "-2.5", " ", "\t", "\n", "\n\n", " \n \n ", "\r\n"};
+    for (int i = 0; i < 400; ++i) {
+        std::string text = "7";
+        const std::size_t size = 1 + random() % (i % 4 == 0 ? 300 : Region::size - 1);
+        while (text.size() < size) {
+            const std::string& piece = pieces[random() % std::size(pieces)];
+            if (!is_blank(text.back()) && !is_blank(piece[0])) text += ' ';
+            text += piece;
+        }
+        text.resize(size);
+        while (text.size() > 1 && !is_blank(text.back())) text.pop_back();
+        SCOPED_TRACE(testing::Message() << "text " << i << " of " << text.size() << " bytes");
+        for (const Indexer& indexer : indexers()) {
+            SCOPED_TRACE(indexer.name);
+            r.period = 1 + random() % 4;
+            r.phase = random() % r.period;
+            const char* first = text.data();
+            const char* last = first + text.size();
+            std::int64_t n = indexer.index(first, last, r, Build::counted);
+            ASSERT_GE(n, 1);
+            ASSERT_FALSE(r.masked);
+            std::array<const char*, 8> starts{};
+            std::size_t found = last_line_starts(r, starts);
+            std::vector<const char*> places;
+            for (std::size_t k = 0; k < 20; ++k)
+                places.push_back(first + random() % (text.size() + 1));
+            places.push_back(last);
+            std::vector<Feeds> counted;
+            for (const char* p : places) counted.push_back(feeds_before(r, p));
+            const bool hold = r.lines_hold;
+            index_masks(r);
+            ASSERT_TRUE(r.masked);
+            EXPECT_EQ(r.tokens, static_cast<std::size_t>(n));
+            EXPECT_EQ(r.lines_hold, hold);
+            // The line starts from the masks, from the last back.
+            std::size_t expected = 0;
+            for (std::size_t b = r.block_count; b-- > 0 && expected < starts.size();)
+                for (int bit = 63; bit >= 0 && expected < starts.size(); --bit)
+                    if (r.line_mask[b] >> bit & 1) {
+                        ASSERT_LT(expected, found);
+                        EXPECT_EQ(starts[expected] - first,
+                                  static_cast<std::ptrdiff_t>(64 * b) + bit);
+                        ++expected;
+                    }
+            EXPECT_EQ(found, expected);
+            for (std::size_t k = 0; k < places.size(); ++k) {
+                Feeds f = feeds_before(r, places[k]);
+                EXPECT_EQ(counted[k].count, f.count) << "at " << places[k] - first;
+                EXPECT_EQ(counted[k].after_last, f.after_last) << "at " << places[k] - first;
+            }
+        }
+    }
 }
 
 // Where a record's fields are picked, each that picks them lists those of
@@ -210,7 +278,7 @@ TEST(Index, PicksTheFieldsOfEachRecord) {
         const std::uint64_t pick = 1 | random() % (std::uint64_t{1} << period);
         all.pick = 0;
         const std::int64_t reals =
-            indexers().back().index(text.data(), text.data() + text.size(), all, true);
+            indexers().back().index(text.data(), text.data() + text.size(), all, Build::listed);
         if (reals < 0) continue;
         std::vector<std::uint16_t> picked;
         for (std::size_t k = 0; k < static_cast<std::size_t>(reals); ++k)
@@ -220,7 +288,8 @@ TEST(Index, PicksTheFieldsOfEachRecord) {
             r.period = period;
             r.phase = 0;
             r.pick = pick;
-            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), reals);
+            ASSERT_EQ(indexer.index(text.data(), text.data() + text.size(), r, Build::listed),
+                      reals);
             ASSERT_EQ(r.tokens, static_cast<std::size_t>(reals)) << indexer.name;
             const std::vector<std::uint16_t>& expected =
                 r.picked ? picked
@@ -238,9 +307,10 @@ TEST(Index, TakesAPointWithADigitOnEitherSide) {
     const std::string taken = "-.5 +.25e3 .5 5. 1.e5 -0.5E-3\n";
     for (const Indexer& indexer : indexers()) {
         SCOPED_TRACE(indexer.name);
-        EXPECT_EQ(indexer.index(taken.data(), taken.data() + taken.size(), r, true), 6);
+        EXPECT_EQ(indexer.index(taken.data(), taken.data() + taken.size(), r, Build::listed), 6);
         for (std::string text : {"+. ", "-.e5 ", ". ", "1 .e5 ", "1e+.5 ", "2 -. "})
-            EXPECT_EQ(indexer.index(text.data(), text.data() + text.size(), r, true), -1) << text;
+            EXPECT_EQ(indexer.index(text.data(), text.data() + text.size(), r, Build::listed), -1)
+                << text;
     }
 }
 
@@ -289,7 +359,7 @@ TEST(Index, TakesOnlyWholeRealsOfTheGrammar) {
         }
         SCOPED_TRACE(text);
         for (const Indexer& indexer : indexers()) {
-            std::int64_t n = indexer.index(first, last, r, true);
+            std::int64_t n = indexer.index(first, last, r, Build::listed);
             if (n < 0) continue;
             ASSERT_TRUE(all_reals) << indexer.name;
             ASSERT_EQ(static_cast<std::size_t>(n), words.size()) << indexer.name;

@@ -169,11 +169,7 @@ static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, C
     // The last lines begin the last records.
     constexpr std::size_t kept = std::tuple_size_v<decltype(RecordLines::starts)>;
     std::array<const char*, kept> starts{};
-    std::size_t found = 0;
-    for (std::size_t b = g.block_count; b-- > 0 && found < kept;)
-        for (std::uint64_t m = g.line_mask[b]; m != 0 && found < kept;
-             m &= ~(std::uint64_t{1} << (63 - std::countl_zero(m))))
-            starts[found++] = g.base + 64 * b + 63 - std::countl_zero(m);
+    std::size_t found = last_line_starts(g, starts);
     if (found < kept && c.line_began) starts[found++] = g.base;
     if (found == 0) return true;
     std::int64_t record = (last - width * static_cast<std::int64_t>(found - 1)) / width;
@@ -218,16 +214,23 @@ Counted count_reals(Cursor& c, const Template& t) {
     const std::int64_t width = field_count(t);
     Counted n;
     n.lines.start(c.in);
+    // Whether the lines of the last region held its records: where they did
+    // not, the masks of the next are made as it is indexed.
+    bool held = false;
     for (;;) {
         if (!skip_to_field(c)) {
             n.applied = Applied{};
             return n;
         }
         if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
-                                            static_cast<std::size_t>(n.fields % width))) {
-            if (n.lines.looking() && !lines_hold_records(c, *g, width, n)) {
-                find_record_starts(c, *g, width, n);
-                note_last_line(c, *g, n);
+                                            static_cast<std::size_t>(n.fields % width), !held)) {
+            if (n.lines.looking()) {
+                held = lines_hold_records(c, *g, width, n);
+                if (!held) {
+                    const Region& masked = counted_masks(c);
+                    find_record_starts(c, masked, width, n);
+                    note_last_line(c, masked, n);
+                }
             }
             n.fields += static_cast<std::int64_t>(g->tokens);
             pass_region(c);
