@@ -27,7 +27,7 @@ namespace enh {
 }
 
 struct Region {
-    static constexpr std::size_t size = 16384;
+    static constexpr std::size_t size = 32768;
     static constexpr std::size_t blocks = size / 64 + 2; // and one past the end
     const char* base = nullptr;                          // the text indexed is [base, end)
     const char* end = nullptr;
