@@ -289,7 +289,9 @@ struct ClassifyAvx2 {
     [[gnu::target("avx2")]] Masks half(const char* p) {
         const __m256i low = table(klass::low), high = table(klass::high);
         const __m256i allowed = table(klass::allowed), to_bare = table(klass::to_bare);
-        const __m256i fifteen = _mm256_set1_epi8(15);
+        __m256i fifteen = _mm256_set1_epi8(15);
+        // One register for both uses, which GCC would otherwise hold twice.
+        __asm__("" : "+x"(fifteen));
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         __m256i c = _mm256_and_si256(
             _mm256_shuffle_epi8(low, v),
@@ -502,31 +504,31 @@ template <bool Kept = false>
 // follows an exp. Gives the bytes that break them, and where the reals
 // begin.
 //
-// Subtracting a mark's next byte from the blanks borrows through the run
-// of nonblank bytes it lies in (as adding it to the runs would carry): the
-// bits that change are those from the mark on.
-//
-// A mark at a block's last byte marks the next block's first: it is taken
-// there as its borrow in, which the run's own borrow out already is only
-// where the run holds a mark before it, an error that this block finds.
+// Subtracting the marks of a kind from the blanks borrows from the first
+// mark of a run of nonblank bytes through the rest of the run, its bits
+// turned to ones, to the blank that ends it: a block's borrow out carries
+// the run on into the next. A later mark of the kind in the run meets the
+// borrow and takes one more, and its bit stays 0: the bits that do not
+// change are those of the marks after the first, and those that change are
+// those of the bytes after it.
 template <bool Kept>
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {
     std::uint64_t B = m.blank, P = m.point, E = m.exp;
     starts = ~B & after(B, k.blank);
-    std::uint64_t bad = 0;
+    std::uint64_t fraction = 0, exponent = 0; // the bits that change
     if constexpr (Kept) {
-        bad = (subtract<true>(B, P << 1, k.fraction) ^ B) & P;
-        bad |= (subtract<true>(B, E << 1, k.exponent) ^ B) & (P | E);
-        k.fraction |= P >> 63, k.exponent |= E >> 63;
+        fraction = subtract<true>(B, P, k.fraction) ^ B;
+        exponent = subtract<true>(B, E, k.exponent) ^ B;
     } else {
         std::uint64_t f = k.fraction, e = k.exponent;
-        bad = (subtract(B, P << 1, f) ^ B) & P;
-        bad |= (subtract(B, E << 1, e) ^ B) & (P | E);
-        k.fraction = f | P >> 63, k.exponent = e | E >> 63;
+        fraction = subtract(B, P, f) ^ B;
+        exponent = subtract(B, E, e) ^ B;
+        k.fraction = f, k.exponent = e;
     }
     k.blank = B;
-    return bad;
+    // A point after a point, a point after an exp, an exp after an exp.
+    return (P & ~fraction) | ((exponent ^ E) & (P | E));
 }
 
 // Set bits: with the processor's instruction where the code is built for it.

@@ -340,6 +340,11 @@ TEST(Index, TakesOnlyWholeRealsOfTheGrammar) {
         std::string text(1 + random() % 24, ' ');
         for (char& ch : text) ch = alphabet[random() % (i % 2 ? alphabet.size() : 13)];
         if (is_blank(text[0])) text[0] = '1';
+        // Half of them across the end of the first 64 bytes, after reals.
+        if (i % 4 < 2)
+            text = std::string("1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 ")
+                       .substr(0, 42 + random() % 22) +
+                   " " + text;
         const char* first = text.data();
         const char* last = first + text.size();
         // The words, and whether each is one whole real.
