@@ -15,12 +15,12 @@ cases=100000
 # AMD's before Zen 3 (family 23) run it in microcode, and the programs go
 # without it there, which takes more instructions: those have ceilings of
 # their own.
-ceiling_tally9=168
-ceiling_enhance9=1080
+ceiling_tally9=152
+ceiling_enhance9=1040
 if ! grep -qw bmi2 /proc/cpuinfo 2>/dev/null ||
     { grep -q AuthenticAMD /proc/cpuinfo && grep -Eq '^cpu family[[:space:]]*: 23$' /proc/cpuinfo; }; then
-    ceiling_tally9=188
-    ceiling_enhance9=1130
+    ceiling_tally9=164
+    ceiling_enhance9=1090
 fi
 
 build=$(cd "$1" && pwd)
