@@ -111,15 +111,6 @@ constexpr std::array<std::uint8_t, 16> to_bare = [] {
     return t;
 }();
 static_assert((bare ^ point) == digit);
-// By the low four bits of a class: bit 7 for a blank, bit 6 for a point,
-// bit 5 for an exp, as the masks are taken.
-constexpr std::array<std::uint8_t, 16> marks = [] {
-    std::array<std::uint8_t, 16> t{};
-    t[0] = 0x80;
-    t[point] = 0x40;
-    t[exp] = 0x20;
-    return t;
-}();
 
 constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
 constexpr bool holds(unsigned char c) {
@@ -521,6 +512,8 @@ template <bool Kept>
         fraction = subtract<true>(B, P, k.fraction) ^ B;
         exponent = subtract<true>(B, E, k.exponent) ^ B;
     } else {
+        // Through locals: an asm that reaches a member of k would keep all of
+        // k in memory, and the classifier's state with it.
         std::uint64_t f = k.fraction, e = k.exponent;
         fraction = subtract(B, P, f) ^ B;
         exponent = subtract(B, E, e) ^ B;
