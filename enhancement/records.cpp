@@ -215,7 +215,8 @@ Counted count_reals(Cursor& c, const Template& t) {
     Counted n;
     n.lines.start(c.in);
     // Whether the lines of the last region held its records: where they did
-    // not, the masks of the next are made as it is indexed.
+    // not, and the lines are still looked at, the masks of the next are made
+    // as it is indexed.
     bool held = false;
     for (;;) {
         if (!skip_to_field(c)) {
@@ -223,7 +224,8 @@ Counted count_reals(Cursor& c, const Template& t) {
             return n;
         }
         if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
-                                            static_cast<std::size_t>(n.fields % width), !held)) {
+                                            static_cast<std::size_t>(n.fields % width),
+                                            n.lines.looking() && !held)) {
             if (n.lines.looking()) {
                 held = lines_hold_records(c, *g, width, n);
                 if (!held) {
