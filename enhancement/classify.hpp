@@ -1,0 +1,435 @@
+// The classifiers of stage 1, one for each instruction set: each gives,
+// for 64 bytes, the masks of the blanks, the points, the exponent letters
+// and the line feeds, and checks every pair of neighbours against the real
+// grammar as it goes; all give the same. Only index.cpp builds the index
+// with them.
+#pragma once
+
+#include "numbers.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#include <arm_neon.h>
+#endif
+
+namespace enh {
+
+// What a classifier gives for 64 bytes, a bit per byte: the blanks (and
+// any byte of no class), the points, the exponent letters and the line
+// feeds.
+struct Masks {
+    std::uint64_t blank, point, exp, feed;
+};
+
+// The grammar the index checks is that of the rules, less a rare form that
+// it leaves to be read field by field: an integer's text glued to the next
+// field's ("12-3").
+//
+//   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
+//        | [sign] "." digits [("e" | "E") [sign] digits]
+//
+// It is checked in two steps. The first, in each classifier, looks at
+// neighbours: each pair of bytes below breaks the grammar, and so does a
+// byte of no class. A bare point, one after no digit, is told apart by the
+// byte before it. The second, check_block below, looks further.
+//
+//   before \ after   digit  sign  point  exp  blank
+//   blank                                 x
+//   digit                    x
+//   sign                     x            x     x
+//   point                    x     x
+//   bare point               x     x      x     x
+//   exp                            x      x     x
+
+// The classes of the bytes of 64, a bit per byte.
+struct Classes {
+    std::uint64_t blank, digit, sign, point, exp, feed;
+
+    // The classes of the bytes from at on.
+    void add(int at, std::uint64_t b, std::uint64_t d, std::uint64_t s, std::uint64_t p,
+             std::uint64_t e, std::uint64_t f) {
+        blank |= b << at, digit |= d << at, sign |= s << at;
+        point |= p << at, exp |= e << at, feed |= f << at;
+    }
+};
+
+// The classifiers with a table look-up give each byte a class byte: two
+// look-ups, by its low and its high four bits, ANDed. The low four bits of
+// a class are one of digit, sign, point or exp, or none for a blank; a
+// byte of no class has none at all.
+namespace klass {
+constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
+constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
+constexpr std::uint8_t blank = space | control;
+// In a look-up by the class of the byte before: a point after no digit.
+constexpr std::uint8_t bare = point | digit;
+
+// By the low four bits of a byte, and by the high four.
+constexpr std::array<std::uint8_t, 16> low = {
+    digit | space, digit,           digit,          digit,
+    digit,         digit | exp,     digit,          digit,
+    digit,         digit | control, control | feed, control | sign,
+    control,       control | sign,  point,          0};
+constexpr std::array<std::uint8_t, 16> high = {
+    control | feed, 0, space | sign | point, digit, exp, 0, exp, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// clang-format off
+// By the low four bits of a class (0 for a blank): the classes that may not
+// follow it. This is the table of neighbours above.
+constexpr std::array<std::uint8_t, 16> barred = [] {
+    std::array<std::uint8_t, 16> t{};
+    t[0]     = exp;
+    t[digit] = sign;
+    t[sign]  = sign | exp | blank;
+    t[point] = sign | point;
+    t[bare]  = sign | point | exp | blank;
+    t[exp]   = point | exp | blank;
+    return t;
+}();
+// clang-format on
+// By the low four bits of a class: the classes that may follow it, a
+// blank's with all of its bits or none. A byte's class ANDed with it is 0
+// where the byte breaks the table, as where it has no class, and one
+// running minimum finds both.
+constexpr std::array<std::uint8_t, 16> allowed = [] {
+    std::array<std::uint8_t, 16> t{};
+    for (std::size_t k = 0; k < 16; ++k) {
+        std::uint8_t b = barred[k];
+        if (b & blank) b |= feed;
+        t[k] = static_cast<std::uint8_t>(~b & 0x7f);
+    }
+    return t;
+}();
+// By the low four bits of a class: what makes a point's class bare, where
+// the byte before it is no digit. Of a class byte, only a digit's has the
+// bit of a digit.
+constexpr std::array<std::uint8_t, 16> to_bare = [] {
+    std::array<std::uint8_t, 16> t{};
+    t[point] = bare ^ point;
+    return t;
+}();
+static_assert((bare ^ point) == digit);
+
+constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
+constexpr bool holds(unsigned char c) {
+    std::uint8_t k = of(c);
+    char ch = static_cast<char>(c);
+    return (k == digit) == is_digit(ch) && ((k & digit) != 0) == is_digit(ch) &&
+           (k == sign) == is_sign(ch) && (k == point) == (ch == '.') &&
+           (k == exp) == (ch == 'e' || ch == 'E') && ((k & blank) != 0) == is_blank(ch) &&
+           ((k & feed) != 0) == (ch == '\n') &&
+           (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
+                         is_blank(ch));
+}
+constexpr bool allowed_is_barred_turned() {
+    for (std::size_t k = 0; k < 16; ++k)
+        for (unsigned c = 0; c < 256; ++c) {
+            std::uint8_t x = of(static_cast<unsigned char>(c));
+            if (((x & allowed[k]) == 0) != (x == 0 || (x & barred[k]) != 0)) return false;
+        }
+    return true;
+}
+static_assert(allowed_is_barred_turned(),
+              "a class ANDed with allowed does not tell what barred does");
+constexpr bool every_byte_holds() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (!holds(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
+// Stage 2 tells a digit of checked text by one bit.
+constexpr bool one_bit_tells_digits() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (of(static_cast<unsigned char>(c)) != 0 &&
+            eight::checked_digit(static_cast<char>(c)) != is_digit(static_cast<char>(c)))
+            return false;
+    return true;
+}
+static_assert(one_bit_tells_digits(), "bit 4 does not tell the digits among the bytes taken");
+// And it tells whitespace from the rest of a real by the byte's value.
+constexpr bool blanks_lie_low() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (of(static_cast<unsigned char>(c)) != 0 && is_blank(static_cast<char>(c)) != (c <= ' '))
+            return false;
+    return true;
+}
+static_assert(blanks_lie_low(), "a byte taken above ' ' is whitespace, or one below is not");
+} // namespace klass
+
+// The mask of the bytes just after those of m, the block before having had
+// before.
+[[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
+    return (m << 1) | (before >> 63);
+}
+
+// The neighbour rules on the masks of the classes, for the classifiers that
+// have no table look-up: the classes of the block before, and whether any
+// byte has broken a rule. Before the first block, blanks.
+struct Neighbours {
+    // Blank, digit, sign, point after a digit, bare point, exp.
+    std::array<std::uint64_t, 6> last{~std::uint64_t{0}, 0, 0, 0, 0, 0};
+    std::uint64_t broken = 0;
+
+    [[gnu::always_inline]] Masks check(const Classes& c) {
+        std::uint64_t bare = c.point & ~after(c.digit, last[1]);
+        // The classes as the look-up by the byte before tells them, and as
+        // the byte after is barred by them.
+        const std::uint64_t before[6] = {c.blank, c.digit, c.sign, c.point & ~bare, bare, c.exp};
+        constexpr std::uint8_t index[6] = {0,           klass::digit, klass::sign, klass::point,
+                                           klass::bare, klass::exp};
+        const std::uint64_t following[5] = {c.blank, c.digit, c.sign, c.point, c.exp};
+        constexpr std::uint8_t bits[5] = {klass::blank, klass::digit, klass::sign, klass::point,
+                                          klass::exp};
+        broken |= ~(c.blank | c.digit | c.sign | c.point | c.exp);
+        for (std::size_t x = 0; x < 6; ++x) {
+            std::uint64_t barred = 0;
+            for (std::size_t y = 0; y < 5; ++y)
+                if (klass::barred[index[x]] & bits[y]) barred |= following[y];
+            broken |= after(before[x], last[x]) & barred;
+            last[x] = before[x];
+        }
+        return {c.blank, c.point, c.exp, c.feed};
+    }
+    bool clean() const { return broken == 0; }
+};
+
+// The classifiers, one for each instruction set: each gives the masks of
+// the 64 bytes at p, and all give the same. clean() tells whether every
+// byte so far kept the neighbour rules.
+
+// A byte at a time, on any processor.
+struct ClassifyBytes {
+    Neighbours rules;
+
+    Masks block(const char* p) {
+        Classes c{};
+        for (int i = 0; i < 64; ++i) {
+            char ch = p[i];
+            std::uint64_t bit = std::uint64_t{1} << i;
+            if (is_blank(ch)) c.blank |= bit;
+            if (is_digit(ch)) c.digit |= bit;
+            if (is_sign(ch)) c.sign |= bit;
+            if (ch == '.') c.point |= bit;
+            if (ch == 'e' || ch == 'E') c.exp |= bit;
+            if (ch == '\n') c.feed |= bit;
+        }
+        return rules.check(c);
+    }
+    bool clean() const { return rules.clean(); }
+};
+
+#if defined(__SSE2__)
+[[gnu::always_inline]] inline static std::uint64_t bits(__m128i m) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+
+struct ClassifySse2 {
+    Neighbours rules;
+
+    [[gnu::always_inline]] Masks block(const char* p) {
+        Classes c{};
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            // Unsigned x <= n as min(x, n) == x.
+            __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+            __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+            __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+            __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+            __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+            __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+            __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+            __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+            c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
+        }
+        return rules.check(c);
+    }
+    bool clean() const { return rules.clean(); }
+};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] inline static std::uint64_t bits(__m256i m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+
+[[gnu::target("avx2")]] inline static __m256i table(const std::array<std::uint8_t, 16>& t) {
+    __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+    return _mm256_broadcastsi128_si256(half);
+}
+
+// Inlined where the AVX2 ways of indexing flatten it: always_inline would be checked
+// against index_with, which is built for no particular instruction set.
+struct ClassifyAvx2 {
+    __m256i last;  // the classes of the 32 bytes before
+    __m256i least; // the least of each place's classes so far, each less the classes
+                   // barred after the byte before: 0 where a byte broke a rule
+
+    [[gnu::target("avx2")]] ClassifyAvx2()
+        : last(_mm256_set1_epi8(klass::space)), least(_mm256_set1_epi8(0x7f)) {}
+
+    [[gnu::target("avx2")]] Masks block(const char* p) {
+        const Masks a = half(p), b = half(p + 32);
+        return {a.blank | b.blank << 32, a.point | b.point << 32, a.exp | b.exp << 32,
+                a.feed | b.feed << 32};
+    }
+    // The masks of the 32 bytes at p.
+    [[gnu::target("avx2")]] Masks half(const char* p) {
+        const __m256i low = table(klass::low), high = table(klass::high);
+        const __m256i allowed = table(klass::allowed), to_bare = table(klass::to_bare);
+        __m256i fifteen = _mm256_set1_epi8(15);
+        // One register for both uses, which GCC would otherwise hold twice.
+        __asm__("" : "+x"(fifteen));
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i c = _mm256_and_si256(
+            _mm256_shuffle_epi8(low, v),
+            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(v, 4), fifteen)));
+        __m256i lane = _mm256_permute2x128_si256(last, c, 0x21);
+        __m256i before = _mm256_alignr_epi8(c, lane, 15);
+        __m256i before2 = _mm256_alignr_epi8(c, lane, 14);
+        before = _mm256_or_si256(
+            before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
+        least = _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
+        last = c;
+        // A blank's class is above 15, and the bits of a point, an exp and a
+        // feed are moved to the top of their bytes.
+        static_assert(klass::point << 5 == 0x80 && klass::exp << 4 == 0x80 &&
+                      klass::feed << 2 == 0x80);
+        return {bits(_mm256_cmpgt_epi8(c, fifteen)), bits(_mm256_slli_epi16(c, 5)),
+                bits(_mm256_slli_epi16(c, 4)), bits(_mm256_slli_epi16(c, 2))};
+    }
+    [[gnu::target("avx2")]] bool clean() const {
+        return bits(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
+    }
+};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The 64 bytes of a look-up: a table of 16 in each 16, or 64 of its own.
+struct Table64 {
+    alignas(64) std::array<std::uint8_t, 64> bytes;
+    constexpr explicit Table64(const std::array<std::uint8_t, 16>& t) : bytes{} {
+        for (std::size_t i = 0; i < 64; ++i) bytes[i] = t[i % 16];
+    }
+    constexpr explicit Table64(const std::array<std::uint8_t, 64>& t) : bytes(t) {}
+};
+constexpr Table64 low64{klass::low}, high64{klass::high}, allowed64{klass::allowed},
+    to_bare64{klass::to_bare};
+// 0 to 63.
+constexpr Table64 places64{[] {
+    std::array<std::uint8_t, 64> t{};
+    for (std::size_t i = 0; i < 64; ++i) t[i] = static_cast<std::uint8_t>(i);
+    return t;
+}()};
+
+[[gnu::target("avx512f,avx512bw")]] inline static __m512i table512(const Table64& t) {
+    return _mm512_load_si512(t.bytes.data());
+}
+
+// The bytes whose class has any of the bits of k.
+[[gnu::target("avx512f,avx512bw")]] inline static std::uint64_t bits(__m512i c, std::uint8_t k) {
+    return _mm512_test_epi8_mask(c, _mm512_set1_epi8(static_cast<char>(k)));
+}
+
+// The same look-ups as AVX2's, over all 64 bytes at once, whose masks come
+// straight from a test of the class bits.
+struct ClassifyAvx512 {
+    __m512i last, least;
+
+    [[gnu::target("avx512f,avx512bw")]] ClassifyAvx512()
+        : last(_mm512_set1_epi8(klass::space)), least(_mm512_set1_epi8(0x7f)) {}
+
+    [[gnu::target("avx512f,avx512bw")]] Masks block(const char* p) {
+        const __m512i low = table512(low64), high = table512(high64);
+        const __m512i allowed = table512(allowed64), to_bare = table512(to_bare64);
+        __m512i v = _mm512_loadu_si512(p);
+        __m512i c =
+            _mm512_and_si512(_mm512_shuffle_epi8(low, v),
+                             _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(v, 4),
+                                                                        _mm512_set1_epi8(0x0f))));
+        // Each 16 bytes after the 16 before them: the last 16 of the block
+        // before, then the first 48 of this one.
+        __m512i lane = _mm512_maskz_alignr_epi64(0xff, c, last, 6);
+        __m512i before = _mm512_alignr_epi8(c, lane, 15);
+        __m512i before2 = _mm512_alignr_epi8(c, lane, 14);
+        // before | (~before2 & to_bare[before])
+        before =
+            _mm512_ternarylogic_epi32(before, before2, _mm512_shuffle_epi8(to_bare, before), 0xf2);
+        least = _mm512_min_epu8(least, _mm512_and_si512(_mm512_shuffle_epi8(allowed, before), c));
+        last = c;
+        return {_mm512_testn_epi8_mask(
+                    c, _mm512_set1_epi8(klass::digit | klass::sign | klass::point | klass::exp)),
+                bits(c, klass::point), bits(c, klass::exp), bits(c, klass::feed)};
+    }
+    // Writes the offsets of the set bits of m, plus at, at out, and moves
+    // out past them: all 32 that a block can hold at once, a block's reals
+    // being apart, writing past the last (the lists have room for that).
+    [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] static void
+    list(std::uint64_t m, std::size_t at, std::uint16_t*& out) {
+        __m512i places = _mm512_maskz_compress_epi8(m, table512(places64));
+        __m512i offsets =
+            _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xf, places, 0)),
+                             _mm512_set1_epi16(static_cast<short>(at)));
+        _mm512_storeu_si512(out, offsets);
+        out += __builtin_popcountll(m);
+    }
+    [[gnu::target("avx512f,avx512bw")]] bool clean() const {
+        return _mm512_cmpeq_epi8_mask(least, _mm512_setzero_si512()) == 0;
+    }
+};
+#endif
+
+#if defined(__aarch64__) && defined(__ARM_NEON)
+// NEON has no movemask: each byte keeps the bit of its place in its half,
+// and pairwise sums gather them into a byte per eight.
+[[gnu::always_inline]] inline static std::uint64_t bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2,
+                                                        uint8x16_t m3) {
+    const uint8x16_t place = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t low = vpaddq_u8(vandq_u8(m0, place), vandq_u8(m1, place));
+    uint8x16_t high = vpaddq_u8(vandq_u8(m2, place), vandq_u8(m3, place));
+    uint8x16_t all = vpaddq_u8(low, high);
+    all = vpaddq_u8(all, all);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(all), 0);
+}
+
+struct ClassifyNeon {
+    uint8x16_t last = vdupq_n_u8(klass::space);
+    uint8x16_t least = vdupq_n_u8(0x7f);
+
+    [[gnu::always_inline]] Masks block(const char* p) {
+        const uint8x16_t low = vld1q_u8(klass::low.data()), high = vld1q_u8(klass::high.data());
+        const uint8x16_t allowed = vld1q_u8(klass::allowed.data());
+        const uint8x16_t fifteen = vdupq_n_u8(15);
+        const uint8x16_t to_bare = vld1q_u8(klass::to_bare.data());
+        uint8x16_t c[4];
+        for (int k = 0; k < 4; ++k) {
+            uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p + 16 * k));
+            c[k] =
+                vandq_u8(vqtbl1q_u8(low, vandq_u8(v, fifteen)), vqtbl1q_u8(high, vshrq_n_u8(v, 4)));
+            uint8x16_t before = vandq_u8(vextq_u8(last, c[k], 15), fifteen);
+            uint8x16_t before2 = vextq_u8(last, c[k], 14);
+            before = vorrq_u8(before, vbicq_u8(vqtbl1q_u8(to_bare, before), before2));
+            least = vminq_u8(least, vandq_u8(vqtbl1q_u8(allowed, before), c[k]));
+            last = c[k];
+        }
+        auto mask = [&c](std::uint8_t bit) {
+            const uint8x16_t b = vdupq_n_u8(bit);
+            return bits(vtstq_u8(c[0], b), vtstq_u8(c[1], b), vtstq_u8(c[2], b), vtstq_u8(c[3], b));
+        };
+        return {~mask(klass::digit | klass::sign | klass::point | klass::exp), mask(klass::point),
+                mask(klass::exp), mask(klass::feed)};
+    }
+    bool clean() const { return vminvq_u8(least) != 0; }
+};
+#endif
+
+} // namespace enh
