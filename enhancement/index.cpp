@@ -133,12 +133,13 @@ template <bool Popcnt, std::size_t Ahead = 4>
     out = next;
 }
 
-// Notes the line feeds of block b of r, and how many come before it.
-template <bool Popcnt>
+// Notes the line feeds of block b of r, and, Before, how many come before
+// it; counts them on in feeds.
+template <bool Popcnt, bool Before = true>
 [[gnu::always_inline]] inline static void note_feeds(Region& r, std::size_t b, std::uint64_t feed,
                                                      std::int32_t& feeds) {
     r.feed_mask[b] = feed;
-    r.feeds_before[b] = feeds;
+    if constexpr (Before) r.feeds_before[b] = feeds;
     feeds += static_cast<std::int32_t>(ones<Popcnt>(feed));
 }
 
@@ -269,11 +270,8 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
             if constexpr (How == Build::masked) {
                 r.start_mask[b] = starts;
                 r.line_mask[b] = lines;
-                note_feeds<Popcnt>(r, b, m.feed, feeds);
-            } else {
-                r.feed_mask[b] = m.feed;
-                feeds += static_cast<std::int32_t>(ones<Popcnt>(m.feed));
             }
+            note_feeds<Popcnt, How == Build::masked>(r, b, m.feed, feeds);
         };
         std::size_t b = 0;
         for (; b < whole; ++b) step(b, first + 64 * b);
