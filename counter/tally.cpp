@@ -28,6 +28,8 @@ static int run(int argc, char** argv) {
 
     std::FILE* parameter = open_input(program, parameter_file);
     if (!parameter) return 1;
+    Output out;
+    if (!create_output(out, program, count_file)) return 1;
     // Applying the counting template until it reports end of input reads
     // the reals one after another; each application completes W of them, or
     // the last fewer.
@@ -64,8 +66,6 @@ static int run(int argc, char** argv) {
         return 1;
     }
 
-    Output out;
-    if (!create_output(out, program, count_file)) return 1;
     write_integer(out, count);
     write(out, line_end);
     if (!commit(out, program)) return 1;

@@ -133,6 +133,8 @@ static int run(int argc, char** argv) {
     std::FILE* count = open_input(program, count_file, hint.c_str());
     std::FILE* parameter = open_input(program, parameter_file);
     if (!pure_file || !result_file || !count || !parameter) return 1;
+    Output out;
+    if (!create_output(out, program, table_file)) return 1;
 
     Table pure{program, v.pure_file, Role::pure, &v, file_cursor(pure_file)};
     Table result{program, v.result_file, Role::result, &v, file_cursor(result_file)};
@@ -156,8 +158,6 @@ static int run(int argc, char** argv) {
         t->compare = &compare;
     }
 
-    Output out;
-    if (!create_output(out, program, table_file)) return 1;
     write(out, table_header);
     write(out, line_end);
 

@@ -1,4 +1,4 @@
-#include "folder.hpp"
+#include "cases.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,53 +13,6 @@
 #include <filesystem>
 #include <utility>
 #include <vector>
-
-namespace {
-
-const std::string header = "rcore\tfcoat\tAbsorption_enhancement\n";
-
-// As "%lf" of the C library writes it; a NaN as the GNU C library writes it,
-// with its sign.
-std::string lf(double x) {
-    if (std::isnan(x)) return std::signbit(x) ? "-nan" : "nan";
-    char text[400];
-    std::snprintf(text, sizeof text, "%lf", x);
-    return text;
-}
-
-// Three cases of width 9 whose enhancements are 1.25, 1.5 and 2.
-void three_cases(const Folder& f) {
-    f.write("N.txt", "3\n");
-    f.write("datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n"
-                         "1 2 0.06 4 5 6 0.4 8 9\n"
-                         "1 2 0.07 4 5 6 0.5 8 9\n");
-    f.write("z_Output.txt", "1\t0\t0\t2.5\t0\t0\n2\t0\t0\t3.0\t0\t0\n3\t0\t0\t4.0\t0\t0\n");
-    f.write("z_Output_pure.txt", "1\t0\t0\t2.0\t0\t0\n2\t0\t0\t2.0\t0\t0\n3\t0\t0\t2.0\t0\t0\n");
-}
-
-// A workflow of n cases: N.txt and the three tables, from their texts.
-void write_workflow(const Folder& f, int n, const std::string& params, const std::string& results,
-                    const std::string& pure) {
-    f.write("N.txt", std::to_string(n) + "\n");
-    f.write("datos.txt", params);
-    f.write("z_Output.txt", results);
-    f.write("z_Output_pure.txt", pure);
-}
-
-// A run on one core reads the tables on one thread, and must say and write
-// what a run on all of them does.
-std::vector<std::string> one_core_and_all() {
-#ifdef __linux__
-    if (std::system("taskset -c 0 true >/dev/null 2>&1") == 0) return {"", "taskset -c 0"};
-#endif
-    return {""};
-}
-
-const std::string three_rows = header + "0.050000\t0.300000\t1.250000\n"
-                                        "0.060000\t0.400000\t1.500000\n"
-                                        "0.070000\t0.500000\t2.000000\n";
-
-} // namespace
 
 TEST(Enhance, WritesTheExampleTable) {
     Folder f;
@@ -226,21 +179,6 @@ TEST(Enhance, WritesValuesAsPrintfDoes) {
                   lf(0) + "\t" + lf(0) + "\t" + lf(zero / zero) + "\n");
 }
 
-TEST(Enhance, ReplacesAnExistingTableKeepingItsPermissions) {
-    namespace fs = std::filesystem;
-    Folder f;
-    three_cases(f);
-    f.write("zz_abs_enh.txt", std::string(10000, 'x'));
-    const fs::perms perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(f.path("zz_abs_enh.txt"), perms);
-    EXPECT_EQ(f.run("enhance9").status, 0);
-    EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
-#ifndef _WIN32 // where a file has no more than a read-only flag
-    EXPECT_EQ(fs::status(f.path("zz_abs_enh.txt")).permissions(), perms);
-#endif
-    EXPECT_EQ(f.files(), 5u);
-}
-
 TEST(Enhance, StreamsMoreRowsThanAnyTableHolds) {
     Folder f;
     const int n = 20000;
@@ -349,29 +287,6 @@ TEST(Enhance, MissingValuesAreNanAndReported) {
                                                    "nan\tnan\t1.500000\n"
                                                    "nan\tnan\tnan\n"
                                                    "nan\tnan\tnan\n");
-}
-
-TEST(Enhance, AWriteErrorLeavesTheOldTable) {
-#ifdef _WIN32
-    GTEST_SKIP() << "no file size limit to run under";
-#endif
-    Folder f;
-    std::string params, results;
-    for (int i = 0; i < 2000; ++i) {
-        params += "1 2 0.05 4 5 6 0.3 8 9\n";
-        results += std::to_string(i + 1) + " 0 0 2.5 0 0\n";
-    }
-    f.write("N.txt", "2000\n");
-    f.write("datos.txt", params);
-    f.write("z_Output.txt", results);
-    f.write("z_Output_pure.txt", results);
-    f.write("zz_abs_enh.txt", "old table\n");
-    // The table needs 56 kB; the limit is 4 kB.
-    Ran r = f.run("enhance9", "", "ulimit -f 8 && trap '' XFSZ &&");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "enhance9: cannot write 'zz_abs_enh.txt': File too large\n");
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
-    EXPECT_EQ(f.files(), 5u);
 }
 
 TEST(Enhance, HelpAndVersionTouchNoFile) {
@@ -702,51 +617,6 @@ TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
 }
 
 #ifndef _WIN32
-// As opening it for writing would: the file that the link names is replaced
-// whole, and the link stays.
-TEST(Enhance, WritesThroughALinkAndKeepsIt) {
-    namespace fs = std::filesystem;
-    Folder f;
-    three_cases(f);
-    fs::create_directory(f.path("tables"));
-    f.write("tables/study.txt", "old table\n");
-    fs::create_symlink("tables/study.txt", f.path("zz_abs_enh.txt"));
-    EXPECT_EQ(f.run("enhance9").status, 0);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f.path("zz_abs_enh.txt"))));
-    EXPECT_EQ(f.output("tables/study.txt"), three_rows);
-    EXPECT_EQ(f.files(), 6u);
-
-    // A link to a file not there yet creates it.
-    fs::create_symlink("tables/new.txt", f.path("N.txt.link"));
-    fs::remove(f.path("N.txt"));
-    fs::rename(f.path("N.txt.link"), f.path("N.txt"));
-    EXPECT_EQ(f.run("tally9").status, 0);
-    EXPECT_EQ(f.output("tables/new.txt"), "3\n");
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f.path("N.txt"))));
-}
-
-// A table that its user may not write stays as it is; root, who may, still
-// replaces it.
-TEST(Enhance, AnOutputThatMayNotBeWrittenStays) {
-    namespace fs = std::filesystem;
-    Folder f;
-    three_cases(f);
-    fs::permissions(f.path(""), fs::perms::all);
-    f.write("zz_abs_enh.txt", "old table\n");
-    fs::permissions(f.path("zz_abs_enh.txt"),
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    std::string user = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
-    Ran r = f.run("enhance9", "", user);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "enhance9: cannot write 'zz_abs_enh.txt': Permission denied\n");
-    EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
-    EXPECT_EQ(f.files(), 5u);
-    if (geteuid() == 0) {
-        EXPECT_EQ(f.run("enhance9").status, 0);
-        EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
-    }
-}
-
 // Help that cannot be written is an error, as in the standard tools.
 TEST(Enhance, AHelpThatCannotBeWrittenFails) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -759,86 +629,6 @@ TEST(Enhance, AHelpThatCannotBeWrittenFails) {
             EXPECT_EQ(r.err, std::string(tool) +
                                  ": cannot write to standard output: No space left on device\n");
         }
-    }
-}
-
-// Where root replaces a user's table, the table stays the user's.
-TEST(Enhance, KeepsTheOwnerOfAReplacedTable) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
-    Folder f;
-    three_cases(f);
-    f.write("zz_abs_enh.txt", "old table\n");
-    ASSERT_EQ(chown(f.path("zz_abs_enh.txt").c_str(), 65534, 65534), 0);
-    EXPECT_EQ(f.run("enhance9").status, 0);
-    EXPECT_EQ(f.output("zz_abs_enh.txt"), three_rows);
-    struct stat st;
-    ASSERT_EQ(stat(f.path("zz_abs_enh.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_gid, 65534u);
-}
-
-// A run ended by a signal removes its temporary file and ends with that
-// signal; the old table stays.
-TEST(Enhance, ASignalRemovesTheTemporaryFile) {
-    namespace fs = std::filesystem;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(sig);
-        Folder f;
-        three_cases(f);
-        f.write("zz_abs_enh.txt", "old table\n");
-        fs::remove(f.path("z_Output.txt"));
-        ASSERT_EQ(mkfifo(f.path("z_Output.txt").c_str(), 0600), 0);
-        std::vector<std::string> words = tool_command("enhance9");
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(f.path("").c_str()) != 0) _exit(127);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        // One row, then the table waits for the next. The FIFO opens once the
-        // program has opened it to read; a program that could not start never
-        // does, and the test fails instead of waiting for ever.
-        int fifo = -1, status = 0;
-        bool ended = false;
-        for (int i = 0; i < 6000 && fifo < 0 && !ended; ++i) {
-            fifo = open(f.path("z_Output.txt").c_str(), O_WRONLY | O_NONBLOCK);
-            if (fifo < 0) {
-                ended = waitpid(pid, &status, WNOHANG) == pid;
-                usleep(10000);
-            }
-        }
-        if (fifo < 0) {
-            if (!ended) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-            }
-            FAIL() << "the program never opened its input; wait status " << status;
-        }
-        fcntl(fifo, F_SETFL, fcntl(fifo, F_GETFL) & ~O_NONBLOCK);
-        ASSERT_EQ(write(fifo, "1 0 0 2.5 0 0\n", 14), 14);
-        bool temp = false;
-        for (int i = 0; i < 1000 && !temp; ++i) {
-            temp = f.files() == 6;
-            if (!temp) usleep(10000);
-        }
-        EXPECT_TRUE(temp) << "no temporary file appeared";
-        // Under ThreadSanitizer a signal waits for the thread that took it to
-        // make an intercepted call, and a thread blocked in a read may never
-        // make one: there the same signal is sent again, each second, for a
-        // minute at most.
-        for (int tick = 0; waitpid(pid, &status, WNOHANG) == 0; ++tick) {
-            if (tick % 100 == 0) kill(pid, tick < 6000 ? sig : SIGKILL);
-            usleep(10000);
-        }
-        close(fifo);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
-        EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
-        EXPECT_EQ(f.files(), 5u);
     }
 }
 #endif

@@ -82,6 +82,18 @@ std::string cannot_replace(std::string_view name, std::string_view why) {
     return "cannot replace " + quoted(name, why);
 }
 
+std::string link_not_followed(std::string_view link) {
+    std::string which = link.empty()
+                            ? "it is a link"
+                            : "it leads to the link '" + std::string(link) + "', which is one";
+    return which + " that another user made in a folder that everyone may write, and such a "
+                   "link is not followed: run the tool in a folder of your own";
+}
+
+std::string cannot_set(std::string_view name, std::string_view what, std::string_view why) {
+    return "cannot set the " + std::string(what) + " of " + quoted(name, why);
+}
+
 std::string cannot_print(int error) {
     return "cannot write to standard output: " + error_text(error);
 }

@@ -37,6 +37,11 @@ std::string cannot_open(const char* name, int error, const char* hint);
 std::string unreadable(const char* name, int error);
 std::string cannot_write(std::string_view name, std::string_view why);
 std::string cannot_replace(std::string_view name, std::string_view why);
+// Why an output's link is not followed: it, or the link it leads to (link,
+// where not itself), is another user's in a folder that everyone may write.
+std::string link_not_followed(std::string_view link);
+// "cannot set the owner of 'name': why", of what it names.
+std::string cannot_set(std::string_view name, std::string_view what, std::string_view why);
 std::string cannot_print(int error);
 
 // The arguments that the tools ignore, quoted and separated by commas.

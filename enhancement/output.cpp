@@ -1,11 +1,11 @@
 #include "output.hpp"
 
-#include "fixed.hpp"
 #include "messages.hpp"
 
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -23,8 +23,8 @@ namespace enh {
 
 namespace fs = std::filesystem;
 
-// The temporary file of the output being written, removed if a signal ends
-// the program first.
+// The new file's name, while it has one, removed where a signal ends the
+// program first.
 static char pending[4096];
 static volatile std::sig_atomic_t armed = 0;
 
@@ -40,97 +40,303 @@ extern "C" void remove_pending(int sig) {
     std::raise(sig);
 }
 
-static constexpr int ending[] = {SIGINT, SIGTERM
-#ifdef SIGHUP
-                                 ,
-                                 SIGHUP
+#ifdef _WIN32
+
+static constexpr int ending[] = {SIGINT, SIGTERM, SIGABRT};
+
+static void catch_ending_signals() {
+    for (int s : ending) std::signal(s, remove_pending);
+}
+
+struct HoldSignals {};
+
+#else
+
+// The signals whose default is to end the program, but SIGPIPE and SIGXFSZ,
+// which the programs ignore, so that the write fails instead.
+static constexpr int ending[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGSYS,  SIGVTALRM, SIGPROF,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
 #endif
 };
+
+template <class F> static void each_ending_signal(F f) {
+    for (int s : ending) f(s);
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
+#endif
+}
+
+static sigset_t ending_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    each_ending_signal([&](int s) { sigaddset(&set, s); });
+    return set;
+}
+
+// Where a signal still ends the program as by default: a signal that the
+// program was started to ignore (as nohup ignores SIGHUP), or that another
+// handles, is left as it is.
+static void catch_ending_signals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction action {};
+    action.sa_handler = remove_pending;
+    action.sa_mask = ending_set();
+    each_ending_signal([&](int s) {
+        struct sigaction old {};
+        if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
+            old.sa_handler == SIG_DFL)
+            sigaction(s, &action, nullptr);
+    });
+}
+
+// Holds back the signals that end the program while the new file takes a
+// name and the handler that removes it is armed; they come after.
+struct HoldSignals {
+    sigset_t old;
+    HoldSignals() {
+        sigset_t set = ending_set();
+        pthread_sigmask(SIG_BLOCK, &set, &old);
+    }
+    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
+};
+
+#endif
 
 static void arm(const std::string& temp) {
     if (temp.size() >= sizeof pending) return;
     std::memcpy(pending, temp.c_str(), temp.size() + 1);
     armed = 1;
-    for (int s : ending) {
-#ifdef _WIN32
-        std::signal(s, remove_pending);
-#else
-        struct sigaction action {};
-        action.sa_handler = remove_pending;
-        sigemptyset(&action.sa_mask);
-        sigaction(s, &action, nullptr);
-#endif
-    }
 }
-
-// Holds back the signals that end the program while the temporary file is
-// created and the handler that removes it is set; they come after.
-struct HoldSignals {
-#ifndef _WIN32
-    sigset_t old;
-    HoldSignals() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : ending) sigaddset(&set, s);
-        pthread_sigmask(SIG_BLOCK, &set, &old);
-    }
-    ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-#endif
-};
 
 // errno after a call that failed; a call that failed without setting it is an
 // input or output error.
 static int failure() { return errno ? errno : EIO; }
 
-// Whether the system would let this process open the file for writing.
-static int writable(const fs::path& path) {
-#ifdef _WIN32
-    return _access(path.string().c_str(), 2) == 0 ? 0 : errno;
-#else
-    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
-#endif
+// A name beside the target that no one can guess: 64 random bits, in a name
+// that fits where the target's does.
+static std::string temp_name(const fs::path& target) {
+    std::random_device seed;
+    std::uint64_t bits = (std::uint64_t{seed()} << 32) ^ seed();
+    char hex[16];
+    std::memset(hex, '0', sizeof hex);
+    auto [end, ec] = std::to_chars(hex, hex + sizeof hex, bits, 16);
+    (void)ec;
+    std::string random(16 - static_cast<std::size_t>(end - hex), '0');
+    random.append(hex, end);
+    constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
+    std::string leaf = target.filename().string();
+    if (leaf.size() > longest_name - added) leaf.resize(longest_name - added);
+    return (target.parent_path() / ("." + leaf + "." + random + ".tmp")).string();
 }
 
-bool create_output(Output& out, const char* program, const char* name) {
-    out.name = name;
-    auto fail = [&](const std::string& why) {
-        report(program, cannot_write(name, why));
-        return false;
-    };
-    // The file that opening the name for writing would write: through
-    // symbolic links, which stay as they are.
+#ifdef _WIN32
+
+static std::string follow_links(fs::path& target) {
     std::error_code ec;
-    fs::path target = name;
     for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
         fs::path to = fs::read_symlink(target, ec);
-        if (ec) return fail(ec.message());
-        if (hops == 40) return fail(error_text(ELOOP));
+        if (ec) return ec.message();
+        if (hops == 40) return error_text(ELOOP);
         target = to.is_absolute() ? to : target.parent_path() / to;
     }
-    if (fs::exists(fs::status(target, ec))) {
-        if (int error = writable(target); error != 0) return fail(error_text(error));
-    }
-    out.target = target;
-    std::random_device seed;
-    std::mt19937 random(seed());
-    [[maybe_unused]] HoldSignals held;
-    // "x": never opens a file that already exists, a link included.
+    return {};
+}
+
+// What the output is, and whether it may be written; "" where it may.
+static std::string examine(Output& out) {
+    std::error_code ec;
+    fs::file_status status = fs::status(out.target, ec);
+    if (fs::is_directory(status)) return error_text(EISDIR);
+    if (fs::exists(status) && _access(out.target.string().c_str(), 2) != 0)
+        return error_text(errno);
+    return {};
+}
+
+static std::string create_file(Output& out) {
     int error = 0;
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
-        std::string leaf = ".";
-        leaf += target.filename().string();
-        leaf += '.';
-        leaf += std::to_string(random() % 1000000);
-        leaf += ".tmp";
-        fs::path temp = target.parent_path() / leaf;
-        out.temp = temp.string();
+        out.temp = temp_name(out.target);
         errno = 0;
+        // "x": never opens a file that already exists.
         out.file = std::fopen(out.temp.c_str(), "wbx");
         if (!out.file) error = failure();
         if (!out.file && error != EEXIST) break;
     }
-    if (!out.file) return fail(error_text(error));
+    if (!out.file) {
+        out.temp.clear();
+        return error_text(error);
+    }
     arm(out.temp);
+    return {};
+}
+
+static std::string settle(Output&) { return {}; }
+static std::string name_file(Output&) { return {}; }
+
+#else
+
+// Follows the links of target as opening it would, where the kernel's
+// protection of links in sticky folders would: a link in a folder that
+// everyone may write and that has the sticky bit is followed only where it
+// is this user's or the folder owner's. Gives why not, or "".
+static std::string follow_links(fs::path& target) {
+    for (int hops = 0;; ++hops) {
+        struct stat link;
+        if (lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
+        if (hops == 40) return error_text(ELOOP);
+        fs::path folder = target.parent_path();
+        struct stat dir;
+        if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return error_text(errno);
+        if ((dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+            link.st_uid != geteuid() && link.st_uid != dir.st_uid)
+            return link_not_followed(hops == 0 ? std::string() : target.string());
+        std::error_code ec;
+        fs::path to = fs::read_symlink(target, ec);
+        if (ec) return ec.message();
+        target = to.is_absolute() ? to : folder / to;
+    }
+}
+
+static std::string examine(Output& out) {
+    struct stat st;
+    if (stat(out.target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return error_text(errno);
+        mode_t mask = umask(0);
+        umask(mask);
+        out.mode = 0666 & ~mask;
+        return {};
+    }
+    if (S_ISDIR(st.st_mode)) return error_text(EISDIR);
+    out.in_place = !S_ISREG(st.st_mode);
+    if (faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) != 0) return error_text(errno);
+    out.mode = st.st_mode & 07777;
+    out.keep_owner = true;
+    out.uid = st.st_uid;
+    out.gid = st.st_gid;
+    return {};
+}
+
+// Where the process may link a file that has no name: on Linux, through
+// /proc.
+static bool unnamed_files() {
+#ifdef O_TMPFILE
+    return access("/proc/self/fd", X_OK) == 0;
+#else
+    return false;
+#endif
+}
+
+static std::string create_file(Output& out) {
+    int fd = -1;
+    if (out.in_place) {
+        errno = 0;
+        fd = open(out.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return error_text(failure());
+    }
+#ifdef O_TMPFILE
+    if (fd < 0 && unnamed_files()) {
+        fs::path folder = out.target.parent_path();
+        fd = open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    }
+#endif
+    int error = 0;
+    if (fd < 0) {
+        // A file system without unnamed files: a name no one can guess, never
+        // one that exists, and never through a link.
+        [[maybe_unused]] HoldSignals held;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            out.temp = temp_name(out.target);
+            errno = 0;
+            fd = open(out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) error = failure();
+            if (fd < 0 && error != EEXIST) break;
+        }
+        if (fd < 0) {
+            out.temp.clear();
+            return error_text(error);
+        }
+        arm(out.temp);
+    }
+    out.file = fdopen(fd, "wb");
+    if (!out.file) {
+        error = failure();
+        close(fd);
+        if (!out.temp.empty()) unlink(out.temp.c_str());
+        out.temp.clear();
+        armed = 0;
+        return error_text(error);
+    }
+    return {};
+}
+
+// The new file takes the old one's owner and group where this process may
+// set them (as root), or its group alone where it may set that, as sed -i
+// does, and then its permissions; otherwise it is this process's. Gives
+// what could not be set, or "".
+static std::string settle(Output& out) {
+    int fd = fileno(out.file);
+    if (out.keep_owner) {
+        auto uid = static_cast<uid_t>(out.uid);
+        auto gid = static_cast<gid_t>(out.gid);
+        if (geteuid() == 0) {
+            if (fchown(fd, uid, gid) != 0) return cannot_set(out.name, "owner", error_text(errno));
+        } else if (fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
+            // Not in the group: the new file is in this process's.
+        }
+    }
+    if (fchmod(fd, static_cast<mode_t>(out.mode)) != 0)
+        return cannot_set(out.name, "permissions", error_text(errno));
+    return {};
+}
+
+// The complete file without a name takes one beside the target, no one's
+// yet, to be renamed into its place.
+static std::string name_file(Output& out) {
+    if (!out.temp.empty()) return {};
+    std::string fd = "/proc/self/fd/" + std::to_string(fileno(out.file));
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = temp_name(out.target);
+        errno = 0;
+        if (linkat(AT_FDCWD, fd.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            out.temp = temp;
+            arm(out.temp);
+            return {};
+        }
+        error = failure();
+        if (error != EEXIST) break;
+    }
+    return cannot_write(out.name, error_text(error));
+}
+
+#endif
+
+bool create_output(Output& out, const char* program, const char* name) {
+    out.name = name;
+    out.target = name;
+    std::string why = follow_links(out.target);
+    if (why.empty()) why = examine(out);
+    if (why.empty()) {
+        catch_ending_signals();
+        why = create_file(out);
+    }
+    if (!why.empty()) {
+        report(program, cannot_write(name, why));
+        return false;
+    }
     // Written a block at a time from out.buffer: a stdio buffer would only
     // split each write in two.
     std::setvbuf(out.file, nullptr, _IONBF, 0);
@@ -174,8 +380,11 @@ static void close(Output& out) {
 }
 
 static void remove_temp(Output& out) {
-    std::error_code ec;
-    fs::remove(out.temp, ec);
+    if (!out.temp.empty()) {
+        std::error_code ec;
+        fs::remove(out.temp, ec);
+    }
+    out.temp.clear();
     armed = 0;
 }
 
@@ -187,36 +396,30 @@ void discard(Output& out) {
 
 Output::~Output() { discard(*this); }
 
-// The new file gets the old one's owner and group where this process may set
-// them (as root), or its group alone where it may set that, as sed -i does;
-// otherwise it is this process's.
-static void keep_owner([[maybe_unused]] Output& out) {
-#ifndef _WIN32
-    struct stat old;
-    if (stat(out.target.c_str(), &old) != 0) return;
-    int fd = fileno(out.file);
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-        // Neither may be set: the file stays this process's.
-    }
-#endif
-}
-
 bool commit(Output& out, const char* program) {
-    keep_owner(out);
+    flush(out);
+    errno = 0;
+    if (std::fflush(out.file) != 0 && out.error == 0) out.error = failure();
+    std::string failed = out.error != 0 ? cannot_write(out.name, error_text(out.error)) : "";
+    if (failed.empty() && !out.in_place) failed = settle(out);
+    // From the name's first moment to its last, a signal waits, and then
+    // finds it armed.
+    [[maybe_unused]] HoldSignals held;
+    if (failed.empty() && !out.in_place) failed = name_file(out);
     close(out);
-    std::error_code ec;
-    if (out.error != 0) {
-        report(program, cannot_write(out.name, error_text(out.error)));
-    } else {
-        fs::file_status old = fs::status(out.target, ec);
-        if (fs::exists(old)) fs::permissions(out.temp, old.permissions(), ec);
+    if (failed.empty() && out.error != 0) failed = cannot_write(out.name, error_text(out.error));
+    if (failed.empty() && !out.in_place) {
+        std::error_code ec;
         fs::rename(out.temp, out.target, ec);
+        if (ec) failed = cannot_replace(out.name, ec.message());
+    }
+    if (failed.empty()) {
+        out.temp.clear();
         armed = 0;
-        if (!ec) return true;
-        report(program, cannot_replace(out.name, ec.message()));
+        return true;
     }
     remove_temp(out);
+    report(program, failed);
     return false;
 }
 

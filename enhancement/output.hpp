@@ -1,5 +1,5 @@
-// An output file written whole or not at all: the text goes to a fresh file
-// beside it, which commit puts in its place.
+// An output file written whole or not at all: the text goes to a file of its
+// own, private while it is written, which commit puts in the old one's place.
 #pragma once
 
 #include "fixed.hpp"
@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace enh {
 
 // An output that is a symbolic link writes the file that it names, and the
-// link stays. A signal that ends the program (SIGINT, SIGTERM, SIGHUP) while
-// an output is open removes its temporary file.
+// link stays; a link that another user made in a folder that everyone may
+// write (a sticky folder, as /tmp) is not followed, as the kernel's own
+// protection of such links would not follow it. An output that is not a
+// regular file (a device, a FIFO) is written in place. A signal that ends
+// the program removes the unfinished file; on Linux the file has no name
+// until it is complete, so no way of ending leaves it behind.
 struct Output {
     Output() = default;
     // Where the program ends before the output is put in place, as when
@@ -27,8 +30,14 @@ struct Output {
 
     std::string name;
     std::filesystem::path target; // the file written: name, or what its links name
-    std::string temp;
+    std::string temp;             // the new file's name; empty while it has none
     std::FILE* file = nullptr;
+    bool in_place = false; // not a regular file: written as it is
+    // What the new file takes: the old one's permissions and owner, or a new
+    // file's permissions.
+    unsigned mode = 0;
+    bool keep_owner = false;
+    unsigned long long uid = 0, gid = 0;
     Buffer buffer;
     std::size_t used = 0;
     int error = 0; // errno of the first failed write

@@ -3,6 +3,7 @@
 #include "messages.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -76,6 +77,12 @@ Arguments take_arguments(int argc, char** argv, const char* program, std::string
 }
 
 int guarded(const char* program, int (*run)(int, char**), int argc, char** argv) {
+#ifndef _WIN32
+    // A write to a closed pipe, or past a file size limit, fails and is
+    // reported as such, rather than ending the program with no word.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
