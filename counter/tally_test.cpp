@@ -1,4 +1,6 @@
-#include "folder.hpp"
+#include "cases.hpp"
+
+#include <random>
 
 #include <cmath>
 #include <cstdio>
@@ -394,9 +396,50 @@ std::string glued_negatives(const std::vector<double>& fields, bool index) {
     return written(fields.size(), text, gap, unwrapped, "\n");
 }
 
+// What a straightforward reading of the rules gives: every real of the text
+// in turn, after a byte order mark, as strtod reads it; the table of the first n cases from the
+// parameter table and the two result tables of width fields, each read so
+// after its header lines.
+std::vector<double> reals_of(const std::string& text, int header_lines) {
+    const char* p = text.c_str();
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) p += 3;
+    for (int h = 0; h < header_lines; ++h) p = std::strchr(p, '\n') + 1;
+    std::vector<double> all;
+    for (;;) {
+        char* end = nullptr;
+        double x = std::strtod(p, &end);
+        if (end == p) break;
+        all.push_back(x);
+        p = end;
+    }
+    return all;
+}
+
+std::string straightforward_table(int n, int width, const std::string& datos,
+                                  const std::string& results, const std::string& pure) {
+    int header = width == 10 ? 1 : 0;
+    std::vector<double> d = reals_of(datos, 0), r = reals_of(results, header),
+                        p = reals_of(pure, header);
+    auto lf = [](double x) { return printed("%lf", x); };
+    std::string table = "rcore\tfcoat\tAbsorption_enhancement\n";
+    const int fcoat = width == 9 ? 6 : 7;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        table += lf(d.at(i * static_cast<std::size_t>(width) + 2));
+        table += '\t';
+        table += lf(d.at(i * static_cast<std::size_t>(width) + fcoat));
+        table += '\t';
+        table += lf(r.at(6 * i + 3) / p.at(6 * i + 3));
+        table += '\n';
+    }
+    return table;
+}
+
 } // namespace
 
-// Clean files as the field's codes write them get the table and no word.
+// Clean files as the field's codes write them get the table and no word:
+// a few cases, and studies of thousands, which cross many of the index's
+// regions, the input's blocks and the reading threads' blocks of rows,
+// checked against a straightforward reading of the same files.
 TEST(Workflow, CleanFilesOfEachCodeAreSilent) {
     const std::pair<const char*, Writer> writers[] = {
         {"Fortran E15.7", fortran_e15},
@@ -405,37 +448,56 @@ TEST(Workflow, CleanFilesOfEachCodeAreSilent) {
         {"a spreadsheet's tabs", spreadsheet_tabs},
         {"glued negatives", glued_negatives},
     };
+    std::mt19937_64 random(20261231);
+    // Between low and high, with the low bits of a random draw.
+    auto between = [&](double low, double high) {
+        return low + (high - low) * static_cast<double>(random() >> 11) * 0x1p-53;
+    };
     for (const auto& [code, write] : writers) {
         for (int width : {9, 10}) {
-            SCOPED_TRACE(testing::Message() << code << ", width " << width);
-            Folder f;
-            std::string datos, results, pure;
-            if (write == spreadsheet_tabs) datos = results = pure = "\xef\xbb\xbf";
-            if (width == 10) {
-                results += "index\tQext\tQsca\tQabs\tg\tQback\r\n";
-                pure += "index Qext Qsca Qabs g Qback\n";
+            for (int n : {6, 4500}) {
+                SCOPED_TRACE(testing::Message() << code << ", width " << width << ", " << n);
+                Folder f;
+                std::string datos, results, pure;
+                if (write == spreadsheet_tabs) datos = results = pure = "\xef\xbb\xbf";
+                if (width == 10) {
+                    results += "index\tQext\tQsca\tQabs\tg\tQback\r\n";
+                    pure += "index Qext Qsca Qabs g Qback\n";
+                }
+                for (int i = 1; i <= n; ++i) {
+                    std::vector<double> record;
+                    for (int field = 1; field <= width; ++field)
+                        record.push_back(n == 6       ? (field == 3 ? 0.01 * i : -0.125 * field)
+                                         : field == 3 ? between(0.001, 0.5)
+                                                      : between(-2, 2));
+                    datos += write(record, false);
+                    double value = n == 6 ? 3.0 * i : between(0.5, 20);
+                    double bare = n == 6 ? 2.0 : between(0.5, 5);
+                    results += write({double(i), -1.5, 2.5, value, -0.5, 0.25}, true);
+                    pure += write({double(i), -1.5, 2.5, bare, -0.5, 0.25}, true);
+                }
+                f.write("datos.txt", datos);
+                f.write(width == 9 ? "z_Output.txt" : "z_Output_units.txt", results);
+                f.write(width == 9 ? "z_Output_pure.txt" : "z_Output_pure_units.txt", pure);
+                const std::string expected = straightforward_table(n, width, datos, results, pure);
+                for (const std::string& cores :
+                     n == 6 ? std::vector<std::string>{""} : one_core_and_all()) {
+                    SCOPED_TRACE(cores);
+                    for (std::string tool : {"tally", "enhance"}) {
+                        Ran r = f.run(tool + std::to_string(width), "--strict", cores);
+                        EXPECT_EQ(r.status, 0) << tool;
+                        EXPECT_EQ(r.err, "") << tool;
+                    }
+                    EXPECT_EQ(f.output("N.txt"), std::to_string(n) + "\n");
+                    EXPECT_EQ(f.output("zz_abs_enh.txt"), expected);
+                }
+                if (n == 6) {
+                    std::string row = "0.060000\t-";
+                    row += width == 9 ? "0.875000" : "1.000000";
+                    row += "\t9.000000\n";
+                    EXPECT_NE(expected.find(row), std::string::npos) << expected;
+                }
             }
-            for (int i = 1; i <= 6; ++i) {
-                std::vector<double> record;
-                for (int field = 1; field <= width; ++field)
-                    record.push_back(field == 3 ? 0.01 * i : -0.125 * field);
-                datos += write(record, false);
-                results += write({double(i), -1.5, 2.5, 3.0 * i, -0.5, 0.25}, true);
-                pure += write({double(i), -1.5, 2.5, 2.0, -0.5, 0.25}, true);
-            }
-            f.write("datos.txt", datos);
-            f.write(width == 9 ? "z_Output.txt" : "z_Output_units.txt", results);
-            f.write(width == 9 ? "z_Output_pure.txt" : "z_Output_pure_units.txt", pure);
-            for (std::string tool : {"tally", "enhance"}) {
-                Ran r = f.run(tool + std::to_string(width), "--strict");
-                EXPECT_EQ(r.status, 0) << tool;
-                EXPECT_EQ(r.err, "") << tool;
-            }
-            std::string table = f.output("zz_abs_enh.txt");
-            std::string row = "0.060000\t-";
-            row += width == 9 ? "0.875000" : "1.000000";
-            row += "\t9.000000\n";
-            EXPECT_NE(table.find(row), std::string::npos) << table;
         }
     }
 }
