@@ -123,6 +123,37 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "is probably missing there, so record 20002 begins inside line 20002\n" +
              "tally9: datos.txt: warning: 180026 numbers do not fill records of 9: the last of "
              "the 20003 records counted has only 8; a number is probably missing or extra\n"},
+        // Fortran's numbers with a three- or two-digit exponent and no E,
+        // on the last line without its line end too; with four digits, or
+        // without a point, it is no such number.
+        {records(1, 9) + numbers(8) + "0.1000000-119\n" + records(1, 9),
+         lines +
+             "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 3 begins inside line 2; '0.1000000-119' there "
+             "is probably one number, which Fortran writes without the E of its three-digit "
+             "exponent: write it as 0.1000000E-119\n" +
+             "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
+             "records counted has only 1; a number is probably missing or extra\n"},
+        {records(1, 9) + numbers(8) + "-.5000000+99",
+         lines +
+             "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 3 begins inside line 2; '-.5000000+99' there "
+             "is probably one number, which Fortran writes without the E of its three-digit "
+             "exponent: write it as -.5000000E+99\n" +
+             "tally9: datos.txt: warning: 19 numbers do not fill records of 9: the last of the 3 "
+             "records counted has only 1; a number is probably missing or extra\n"},
+        {records(1, 9) + numbers(8) + "0.5-1234\n" + records(1, 9),
+         lines +
+             "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 3 begins inside line 2\n" +
+             "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
+             "records counted has only 1; a number is probably missing or extra\n"},
+        {records(1, 9) + numbers(8) + "5-12\n" + records(1, 9),
+         lines +
+             "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 3 begins inside line 2\n" +
+             "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
+             "records counted has only 1; a number is probably missing or extra\n"},
         // Only one record before: no line before it to compare with.
         {numbers(8) + "\n" + records(2, 9),
          lines +
@@ -191,6 +222,18 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {"\xff\xfe" + std::string("1\0 \0", 4),
          "datos.txt:1:1: expected a number, found UTF-16 text: save the file as UTF-8 or plain "
          "text"},
+        // Only the byte order mark, of either order.
+        {"\xff\xfe", "datos.txt:1:1: expected a number, found UTF-16 text: save the file as "
+                     "UTF-8 or plain text"},
+        {"\xfe\xff", "datos.txt:1:1: expected a number, found UTF-16 text: save the file as "
+                     "UTF-8 or plain text"},
+        // Column names in quotes, as R and spreadsheets write them.
+        {"\"rcore\" \"fcoat\"\n" + records(1, 9),
+         "datos.txt:1:1: expected a number, found '\"rcore\"': if line 1 holds column names, "
+         "delete that line"},
+        {";\"rcore\";\"fcoat\"\n",
+         "datos.txt:1:1: expected a number, found ';\"rcore\";\"fcoat\"': fields are separated "
+         "by blanks or tabs, not semicolons: if line 1 holds column names, delete that line"},
     };
     for (const Case& c : cases) {
         for (const char* tool : {"tally9", "tally10"}) {
@@ -280,6 +323,13 @@ TEST(Tally, TellsAColumnOfRowNumbers) {
                                 "column is probably row numbers, as pandas writes them unless "
                                 "told index=False; delete that column\n"},
         {numbered(9, 1, "\r\n"), "tally9: " + column},
+        {numbered(2, 1, "\n"), "tally9: datos.txt: warning: 20 numbers do not fill records of 9: "
+                               "the last of the 3 records counted has only 2; " +
+                                   column.substr(column.find("each line"))},
+        // One line counts nothing.
+        {numbered(1, 1, "\n"), "tally9: datos.txt: warning: 10 numbers do not fill records of 9: "
+                               "the last of the 2 records counted has only 1; they fill 1 "
+                               "records of 10, so tally10 and enhance10 may be meant\n"},
         // Not counting the lines: records of 10 after all.
         {numbered(11, 3, "\n"), "tally9: datos.txt: warning: 110 numbers do not fill records of "
                                 "9: the last of the 13 records counted has only 2; they fill 11 "

@@ -540,6 +540,39 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "probably one number, which Fortran writes without the E of its three-digit "
              "exponent: write it as 0.1000000E-119\n",
          three_rows + "0.080000\t0.600000\t0.000000\n"},
+        {"a number too many on a line that holds a text that is no number",
+         {{"N.txt", "4\n"},
+          {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"
+                        "1 2 0.08 4 5 6 0.6 8 9\n"},
+          {"z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0 9 abc\n4 0 0 4 0 0\n"},
+          {"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0 0\n3 0 0 2 0 0\n4 0 0 2 0 0\n"}},
+         "",
+         1,
+         w +
+             "z_Output.txt:3:1: warning: line 3 holds 8 numbers, the lines before it 6: a number "
+             "is probably extra there, so row 4 begins inside line 3\n" +
+             w + "z_Output.txt:3:17: expected a number, found 'abc'\n",
+         three_rows + "0.080000\t0.600000\tnan\n"},
+        {"more rows than a count of 1",
+         {{"N.txt", "1\n"}, {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n"}},
+         "",
+         0,
+         w +
+             "z_Output_pure.txt:2:1: warning: more rows follow the 1 that N.txt counts: check "
+             "that the table holds the rows of this study alone\n" +
+             w +
+             "z_Output.txt:2:1: warning: more rows follow the 1 that N.txt counts: check that the "
+             "table holds the rows of this study alone\n",
+         header + "0.050000\t0.300000\t1.250000\n"},
+        {"an rcore of many decimals that prints as zero",
+         {{"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.00000000000000000000000005 4 5 6 0.4 8 "
+                        "9\n1 2 0.07 4 5 6 0.5 8 9\n"}},
+         "",
+         0,
+         w + "datos.txt:2:5: warning: rcore is 5e-26, which the table writes as 0.000000 with "
+             "its six decimals, like every such value; write the column in a larger unit\n",
+         header + "0.050000\t0.300000\t1.250000\n0.000000\t0.400000\t1.500000\n"
+                  "0.070000\t0.500000\t2.000000\n"},
         {"NaN where a calculation failed",
          {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 NaN 0 0\n3 0 0 2 0 0\n"}},
          "",
@@ -671,4 +704,59 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
         EXPECT_EQ(f.output("zz_abs_enh.txt"), table);
     }
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), n + 1);
+}
+
+// A pure value of 0 among rows read together, written as printf's %.10e
+// writes it, is said as one written 0 is.
+TEST(Enhance, SaysAPureValueOfZeroAmongRowsReadTogether) {
+    const int n = 40;
+    std::string params, results, pure;
+    char row[128];
+    for (int i = 1; i <= n; ++i) {
+        params += "1 2 0.05 4 5 6 0.3 8 9\n";
+        std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n", i, 1.0, 1.0, 3.0, 1.0,
+                      1.0);
+        results += row;
+        std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n", i, 1.0, 1.0,
+                      i == 5 || i == 20 ? 0.0 : 2.0, 1.0, 1.0);
+        pure += row;
+    }
+    for (const std::string& cores : one_core_and_all()) {
+        SCOPED_TRACE(cores);
+        Folder f;
+        write_workflow(f, n, params, results, pure);
+        Ran r = f.run("enhance9", "", cores);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt:5:37: warning: the pure value of row 5 is "
+                         "0, so its enhancement is written as inf or nan; check the calculation "
+                         "of that case\n");
+        std::string table = f.output("zz_abs_enh.txt");
+        EXPECT_NE(table.find("\t1.500000\n0.050000\t0.300000\tinf\n0.050000\t0.300000\t1.500000\n"),
+                  std::string::npos);
+    }
+}
+
+// Only a word on the first line after the header is said to be a second
+// header line: not one in a later row, nor one after a first row's index.
+TEST(Enhance, OnlyTheLineAfterTheHeaderIsTakenForASecondHeader) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Case Qabs\nindex 0 0 2 0 0\n1 0 0 2 0 0\n",
+         "z_Output_pure_units.txt:2:1: expected an integer, found 'index': only one header line "
+         "is skipped, and this one is read as a row: delete the other header lines"},
+        {"Case Qabs\n1 0 0 2 0 0\nword 0 0 2 0 0\n",
+         "z_Output_pure_units.txt:3:1: expected an integer, found 'word'"},
+        {"Case Qabs\n+1\nword 0 0 2 0 0\n",
+         "z_Output_pure_units.txt:3:1: expected a number, found 'word'"},
+    };
+    for (const auto& [pure, said] : cases) {
+        SCOPED_TRACE(pure);
+        Folder f;
+        f.write("N.txt", "2\n");
+        f.write("datos.txt", "1 2 0.05 4 5 6 7 0.3 9 10\n1 2 0.06 4 5 6 7 0.4 9 10\n");
+        f.write("z_Output_units.txt", "Case Qabs\n1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n");
+        f.write("z_Output_pure_units.txt", pure);
+        Ran r = f.run("enhance10");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "enhance10: " + said + "\n");
+    }
 }
