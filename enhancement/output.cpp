@@ -165,7 +165,7 @@ static std::string examine(Output& out) {
     return {};
 }
 
-static std::string create_file(Output& out) {
+static std::string create_file(Output& out, Naming) {
     int error = 0;
     for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
         out.temp = temp_name(out.target);
@@ -239,7 +239,7 @@ static bool unnamed_files() {
 #endif
 }
 
-static std::string create_file(Output& out) {
+static std::string create_file(Output& out, Naming naming) {
     int fd = -1;
     if (out.in_place) {
         errno = 0;
@@ -247,7 +247,7 @@ static std::string create_file(Output& out) {
         if (fd < 0) return error_text(failure());
     }
 #ifdef O_TMPFILE
-    if (fd < 0 && unnamed_files()) {
+    if (fd < 0 && naming == Naming::unnamed_where_possible && unnamed_files()) {
         fs::path folder = out.target.parent_path();
         fd = open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
     }
@@ -324,14 +324,14 @@ static std::string name_file(Output& out) {
 
 #endif
 
-bool create_output(Output& out, const char* program, const char* name) {
+bool create_output(Output& out, const char* program, const char* name, Naming naming) {
     out.name = name;
     out.target = name;
     std::string why = follow_links(out.target);
     if (why.empty()) why = examine(out);
     if (why.empty()) {
         catch_ending_signals();
-        why = create_file(out);
+        why = create_file(out, naming);
     }
     if (!why.empty()) {
         report(program, cannot_write(name, why));

@@ -43,9 +43,15 @@ struct Output {
     int error = 0; // errno of the first failed write
 };
 
+// How the new file is made: without a name until it is complete, where the
+// system and the file system allow it (Linux, and most of its file
+// systems), or else under a name that no one can guess.
+enum class Naming : bool { unnamed_where_possible, named };
+
 // Reports why the output cannot be written, and returns false, where the
 // system would not let this process write it.
-bool create_output(Output& out, const char* program, const char* name);
+bool create_output(Output& out, const char* program, const char* name,
+                   Naming naming = Naming::unnamed_where_possible);
 void write(Output& out, std::string_view text);
 // The buffer is written a block at a time, with room after the block for a
 // row of three fixed-point doubles, the longest of which has 309 integer

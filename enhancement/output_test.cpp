@@ -1,6 +1,8 @@
 #include "cases.hpp"
+#include "output.hpp"
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,95 @@
 #endif
 
 namespace fs = std::filesystem;
+
+// The new file, made either way: private, and with no name or one that no
+// one can guess, while it is written; then put in the old one's place whole,
+// with the old one's permissions, or removed.
+TEST(Output, MakesItsNewFileEitherWay) {
+    using namespace enh;
+    for (Naming naming : {Naming::unnamed_where_possible, Naming::named}) {
+        SCOPED_TRACE(static_cast<int>(naming));
+        Folder f;
+        f.write("table.txt", "old\n");
+        const std::string name = f.path("table.txt").string();
+#ifndef _WIN32
+        fs::permissions(f.path("table.txt"),
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+        {
+            Output out;
+            ASSERT_TRUE(create_output(out, "test", name.c_str(), naming));
+            write(out, "new\n");
+            std::vector<fs::path> beside;
+            for (const auto& e : fs::directory_iterator(f.path(""))) beside.push_back(e.path());
+#ifdef __linux__
+            if (naming == Naming::unnamed_where_possible) {
+                EXPECT_EQ(beside.size(), 1u);
+                EXPECT_TRUE(out.temp.empty());
+            }
+#endif
+            if (naming == Naming::named) {
+                ASSERT_EQ(beside.size(), 2u);
+                fs::path temp = beside[0].filename() == "table.txt" ? beside[1] : beside[0];
+                EXPECT_TRUE(std::regex_match(temp.filename().string(),
+                                             std::regex(R"(\.table\.txt\.[0-9a-f]{16}\.tmp)")))
+                    << temp;
+#ifndef _WIN32
+                EXPECT_EQ(fs::status(temp).permissions(),
+                          fs::perms::owner_read | fs::perms::owner_write);
+#endif
+            }
+            EXPECT_TRUE(commit(out, "test"));
+        }
+        EXPECT_EQ(f.read("table.txt"), "new\n");
+#ifndef _WIN32
+        EXPECT_EQ(fs::status(f.path("table.txt")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+        EXPECT_EQ(f.files(), 1u);
+        for (bool discarded : {true, false}) {
+            Output out;
+            ASSERT_TRUE(create_output(out, "test", name.c_str(), naming));
+            write(out, "unfinished\n");
+            if (discarded) discard(out);
+        }
+        EXPECT_EQ(f.read("table.txt"), "new\n");
+        EXPECT_EQ(f.files(), 1u);
+    }
+}
+
+#ifndef _WIN32
+// A signal that ends the program removes a named new file, and still ends
+// it, with that signal; one that the program was started to ignore is left
+// ignored.
+TEST(Output, ASignalRemovesTheNamedFile) {
+    using namespace enh;
+    for (int sig : {SIGTERM, SIGUSR1, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        Folder f;
+        const std::string name = f.path("table.txt").string();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (sig == SIGHUP) signal(SIGHUP, SIG_IGN);
+            Output out;
+            if (!create_output(out, "test", name.c_str(), Naming::named)) _exit(2);
+            write(out, "unfinished\n");
+            flush(out);
+            raise(sig);
+            _exit(commit(out, "test") ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (sig == SIGHUP) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(f.read("table.txt"), "unfinished\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            EXPECT_EQ(f.files(), 0u);
+        }
+    }
+}
+#endif
 
 TEST(Output, ReplacesAnExistingTableKeepingItsPermissions) {
     Folder f;
