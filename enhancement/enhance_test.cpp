@@ -760,3 +760,40 @@ TEST(Enhance, OnlyTheLineAfterTheHeaderIsTakenForASecondHeader) {
         EXPECT_EQ(r.err, "enhance10: " + said + "\n");
     }
 }
+
+// A number too many at the end of one line among hundreds: the next record
+// or row begins inside that line, though its second field begins the next
+// line; it is said, and the records after it take the shifted fields.
+TEST(Enhance, ARecordThatBeginsInsideALineAmongManyIsSaid) {
+    const int n = 300;
+    for (bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "records");
+        std::string params, results, pure;
+        for (int i = 1; i <= n; ++i) {
+            std::string k = std::to_string(i), extra = i == 150 ? " 7" : "";
+            params += "1 2 0.05 4 5 6 0.3 8 9" + (rows ? "" : extra) + "\n";
+            results += k + " 0 0 3 0 0" + (rows ? extra : "") + "\n";
+            pure += k + " 0 0 2 0 0\n";
+        }
+        Folder f;
+        write_workflow(f, n, params, results, pure);
+        Ran r = f.run("enhance9");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err,
+                  rows ? "enhance9: z_Output.txt:150:1: warning: line 150 holds 7 numbers, the "
+                         "lines before it 6: a number is probably extra there, so row 151 begins "
+                         "inside line 150\n"
+                       : "enhance9: datos.txt:150:1: warning: line 150 holds 10 numbers, the lines "
+                         "before it 9: a number is probably extra there, so record 151 begins "
+                         "inside line 150\n"
+                         "enhance9: datos.txt:300:22: warning: more records follow the 300 that "
+                         "N.txt counts: N.txt is probably older than datos.txt; run tally9 to "
+                         "count the records\n");
+        std::string table = f.output("zz_abs_enh.txt");
+        EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), n + 1);
+        if (!rows) {
+            EXPECT_NE(table.find("\n0.050000\t0.300000\t1.500000\n2.000000\t6.000000\t1.500000\n"),
+                      std::string::npos);
+        }
+    }
+}
