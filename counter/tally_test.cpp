@@ -201,6 +201,10 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {"   RCORE FCOAT\n" + records(2, 9), "datos.txt:1:4: expected a number, found 'RCORE': "
                                              "if line 1 holds column names, delete that line"},
         {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},
+        {"Absorption enhancement\n",
+         "datos.txt:1:1: expected a number, found 'Absorption': if line 1 holds column names, "
+         "delete that line"},
+        {"1.5D 2\n", "datos.txt:1:4: expected a number, found 'D'"},
         {"1 x\n", "datos.txt:1:3: expected a number, found 'x'"},
         {records(2, 9) + "1 2\t3,5 4\n",
          "datos.txt:3:6: expected a number, found ',5': write 3,5 with a decimal point, as 3.5"},
@@ -323,6 +327,7 @@ TEST(Tally, TellsAColumnOfRowNumbers) {
                                 "column is probably row numbers, as pandas writes them unless "
                                 "told index=False; delete that column\n"},
         {numbered(9, 1, "\r\n"), "tally9: " + column},
+        {numbered(9, 0, "\n").substr(0, numbered(9, 0, "\n").size() - 1), "tally9: " + column},
         {numbered(2, 1, "\n"), "tally9: datos.txt: warning: 20 numbers do not fill records of 9: "
                                "the last of the 3 records counted has only 2; " +
                                    column.substr(column.find("each line"))},

@@ -5,9 +5,13 @@
 #include <cstdio>
 #ifndef _WIN32
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <thread>
 #include <unistd.h>
 #endif
 #include <filesystem>
@@ -162,21 +166,32 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
 TEST(Enhance, WritesValuesAsPrintfDoes) {
     Folder f;
     volatile double zero = 0.0;
-    f.write("N.txt", "5\n");
-    f.write("datos.txt", "0 0 -1e-9 0 0 0 0.0000005 0 0\n"
+    f.write("N.txt", "6\n");
+    // Fields too long to hold, read in pieces: a negative zero, and a
+    // number that rounds to zero.
+    const std::string zeros(70000, '0');
+    std::string params = "0 0 -1e-9 0 0 0 0.0000005 0 0\n"
                          "0 0 1e300 0 0 0 -0.0078125 0 0\n"
-                         "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n");
-    f.write("z_Output.txt",
-            "1 0 0 1 0 0\n2 0 0 1e300 0 0\n3 0 0 2 0 0\n4 0 0 -2 0 0\n5 0 0 0 0 0\n");
-    f.write("z_Output_pure.txt",
-            "1 0 0 3 0 0\n2 0 0 1e-10 0 0\n3 0 0 0 0 0\n4 0 0 0 0 0\n5 0 0 0 0 0\n");
+                         "0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0\n";
+    // Built with += alone: GCC 12 warns of "text" + string where it inlines them.
+    params += "0 0 -0.";
+    params += zeros;
+    params += " 0 0 0 0.";
+    params += zeros;
+    params += "5 0 0\n";
+    f.write("datos.txt", params);
+    f.write("z_Output.txt", "1 0 0 1 0 0\n2 0 0 1e300 0 0\n3 0 0 2 0 0\n4 0 0 -2 0 0\n5 0 0 0 0 "
+                            "0\n6 0 0 1 0 0\n");
+    f.write("z_Output_pure.txt", "1 0 0 3 0 0\n2 0 0 1e-10 0 0\n3 0 0 0 0 0\n4 0 0 0 0 0\n5 0 0 0 "
+                                 "0 0\n6 0 0 4 0 0\n");
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(f.output("zz_abs_enh.txt"),
               header + lf(-1e-9) + "\t" + lf(0.0000005) + "\t" + lf(1.0 / 3) + "\n" + lf(1e300) +
                   "\t" + lf(-0.0078125) + "\t" + lf(1e300 / 1e-10) + "\n" + lf(0) + "\t" + lf(0) +
                   "\t" + lf(2 / zero) + "\n" + lf(0) + "\t" + lf(0) + "\t" + lf(-2 / zero) + "\n" +
-                  lf(0) + "\t" + lf(0) + "\t" + lf(zero / zero) + "\n");
+                  lf(0) + "\t" + lf(0) + "\t" + lf(zero / zero) + "\n" + lf(-0.0) + "\t" + lf(0) +
+                  "\t" + lf(0.25) + "\n");
 }
 
 TEST(Enhance, StreamsMoreRowsThanAnyTableHolds) {
@@ -257,7 +272,11 @@ TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
 }
 
 TEST(Enhance, ACountBeyond32BitsIsAnError) {
-    for (const char* count : {"2147483648\n", "-2147483649\n", "99999999999999999999999\n"}) {
+    std::string long_count = "1";
+    long_count += std::string(3000, '0');
+    long_count += "\n";
+    for (const std::string& count : {std::string("2147483648\n"), std::string("-2147483649\n"),
+                                     std::string("99999999999999999999999\n"), long_count}) {
         Folder f;
         three_cases(f);
         f.write("N.txt", count);
@@ -650,6 +669,59 @@ TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
 }
 
 #ifndef _WIN32
+// A read that fails, before the last row or in the look past it, fails the
+// run, and the old table stays. A terminal whose other end has closed fails
+// its reads so.
+TEST(Enhance, AReadThatFailsFailsTheRun) {
+    // Of n rows, those the terminal gives before it fails.
+    for (auto [n, rows] : {std::pair{3, 2}, std::pair{3, 3}}) {
+        SCOPED_TRACE(testing::Message() << rows << " of " << n);
+        Folder f;
+        std::string params, pure, given;
+        for (int i = 1; i <= n; ++i) {
+            params += "1 2 0.05 4 5 6 0.3 8 9\n";
+            pure += std::to_string(i) + " 0 0 2 0 0\n";
+            if (i <= rows) given += std::to_string(i) + " 0 0 3 0 0\n";
+        }
+        write_workflow(f, n, params, "", pure);
+        f.write("zz_abs_enh.txt", "old table\n");
+        // Neither end may pass to the program, or the terminal never closes.
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            GTEST_SKIP() << "no terminal to read from";
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        const std::string terminal = ptsname(master);
+        int held = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        termios raw;
+        ASSERT_EQ(tcgetattr(held, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
+        std::filesystem::remove(f.path("z_Output.txt"));
+        std::filesystem::create_symlink(terminal, f.path("z_Output.txt"));
+        // The rows wait at the terminal before the program starts (a few,
+        // which it holds whole); once the program has read them, the other
+        // end closes.
+        ASSERT_EQ(write(master, given.data(), given.size()), static_cast<ssize_t>(given.size()));
+        int waiting = 0;
+        for (int i = 0; i < 2000 && waiting == 0; ++i)
+            if (ioctl(held, FIONREAD, &waiting) != 0 || waiting == 0) usleep(5000);
+        ASSERT_GT(waiting, 0) << "the rows never reached the terminal";
+        Ran r;
+        std::thread run([&] { r = f.run("enhance9"); });
+        for (int i = 0; i < 4000 && waiting > 0; ++i)
+            if (ioctl(held, FIONREAD, &waiting) != 0 || waiting > 0) usleep(5000);
+        close(master);
+        run.join();
+        close(held);
+        EXPECT_EQ(waiting, 0) << "the program never read its rows";
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "enhance9: z_Output.txt: cannot read: Input/output error\n");
+        EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
+        EXPECT_EQ(f.files(), 5u);
+    }
+}
+
 // Help that cannot be written is an error, as in the standard tools.
 TEST(Enhance, AHelpThatCannotBeWrittenFails) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

@@ -168,6 +168,21 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
         ASSERT_EQ(from_text(t), printf_text(t)) << t;
     }
     EXPECT_GT(decided, 1000000u);
+
+    // Small texts with many decimals: up to 19 digits past the sixth.
+    decided = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string t = random() % 2 ? "-0." : "0.";
+        std::size_t zeros = random() % 7, more = 8 + random() % 12;
+        t += std::string(zeros, '0');
+        t += digits(1 + random() % 3);
+        t += std::string(random() % 2 ? 0 : random() % more, random() % 2 ? '9' : '0');
+        t += digits(more);
+        if (!decides(t)) continue;
+        ++decided;
+        ASSERT_EQ(from_text(t), printf_text(t)) << t;
+    }
+    EXPECT_GT(decided, 100000u);
 }
 
 // Texts that are "%lf"'s but for their last zeros are copied, and they are
