@@ -477,7 +477,7 @@ std::string straightforward_table(int n, int width, const std::string& datos,
                         p = reals_of(pure, header);
     auto lf = [](double x) { return printed("%lf", x); };
     std::string table = "rcore\tfcoat\tAbsorption_enhancement\n";
-    const int fcoat = width == 9 ? 6 : 7;
+    const std::size_t fcoat = width == 9 ? 6 : 7;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         table += lf(d.at(i * static_cast<std::size_t>(width) + 2));
         table += '\t';
