@@ -142,6 +142,22 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "exponent: write it as -.5000000E+99\n" +
              "tally9: datos.txt: warning: 19 numbers do not fill records of 9: the last of the 3 "
              "records counted has only 1; a number is probably missing or extra\n"},
+        // As long as the warning keeps, and one byte longer.
+        {records(1, 9) + numbers(8) + "0.12345678901234567890123456-119\n" + records(1, 9),
+         lines +
+             "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 3 begins inside line 2; "
+             "'0.12345678901234567890123456-119' there is probably one number, which Fortran "
+             "writes without the E of its three-digit exponent: write it as "
+             "0.12345678901234567890123456E-119\n" +
+             "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
+             "records counted has only 1; a number is probably missing or extra\n"},
+        {records(1, 9) + numbers(8) + "0.123456789012345678901234567-119\n" + records(1, 9),
+         lines +
+             "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
+             "probably extra there, so record 3 begins inside line 2\n" +
+             "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
+             "records counted has only 1; a number is probably missing or extra\n"},
         {records(1, 9) + numbers(8) + "0.5-1234\n" + records(1, 9),
          lines +
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
@@ -205,6 +221,8 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
          "datos.txt:1:1: expected a number, found 'Absorption': if line 1 holds column names, "
          "delete that line"},
         {"1.5D 2\n", "datos.txt:1:4: expected a number, found 'D'"},
+        {"1.5D2 3\n", "datos.txt:1:4: expected a number, found 'D2': write the exponent with E, "
+                      "as 1.5E2"},
         {"1 x\n", "datos.txt:1:3: expected a number, found 'x'"},
         {records(2, 9) + "1 2\t3,5 4\n",
          "datos.txt:3:6: expected a number, found ',5': write 3,5 with a decimal point, as 3.5"},

@@ -869,3 +869,72 @@ TEST(Enhance, ARecordThatBeginsInsideALineAmongManyIsSaid) {
         }
     }
 }
+
+// Problems here and there among hundreds of rows that are read together:
+// each said as where it is read on its own.
+TEST(Enhance, SaysWhatItFindsAmongRowsReadTogether) {
+    const int n = 300;
+    std::string params, results, pure;
+    for (int i = 1; i <= n; ++i) {
+        std::string k = std::to_string(i);
+        params += "1 2 ";
+        params += i == 100 ? "0.00000005" : "0.05";
+        params += " 4 5 6 ";
+        params += i == 200 || i == 250 ? "0.00000004" : "0.3";
+        params += " 8 9\n";
+        results += (i == 150 ? std::string(".5") : k) + " 0 0 3 0 0\n";
+        pure += k + " 0 0 " + (i == 280 ? "-NaN" : "2") + " 0 0" + (i == 5 ? " 9" : "") + "\n";
+    }
+    const std::string w = "enhance9: ";
+    for (const std::string& cores : one_core_and_all()) {
+        SCOPED_TRACE(cores);
+        Folder f;
+        write_workflow(f, n, params, results, pure);
+        Ran r = f.run("enhance9", "", cores);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  w +
+                      "z_Output_pure.txt:5:1: warning: line 5 holds 7 numbers, the lines before it "
+                      "6: a number is probably extra there, so row 6 begins inside line 5\n" +
+                      w +
+                      "z_Output_pure.txt:6:5: warning: the pure value of row 6 is 0, so its "
+                      "enhancement is written as inf or nan; check the calculation of that case\n" +
+                      w +
+                      "datos.txt:100:5: warning: rcore is 5e-08, which the table writes as "
+                      "0.000000 with its six decimals, like every such value; write the column in "
+                      "a larger unit\n" +
+                      w + "z_Output.txt:150:1: expected an integer, found '.5'\n" + w +
+                      "datos.txt:200:16: warning: fcoat is 4e-08, which the table writes as "
+                      "0.000000 with its six decimals, like every such value; write the column in "
+                      "a larger unit\n" +
+                      w +
+                      "z_Output_pure.txt:280:9: expected a number, found '-NaN': this row and "
+                      "every later one are written as nan; the case's value must be a number: "
+                      "check the calculation of that case\n");
+    }
+}
+
+// A first record over six lines, one more whole line, and then a line a
+// number short, among hundreds of records that are read together: the
+// warning names that line, as where each record is read on its own.
+TEST(Enhance, NamesTheShortLineAfterAFirstRecordOverSeveralLines) {
+    const int n = 300;
+    const std::string whole = "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9\n";
+    std::string params = "0.1\n0.2\n0.3\n0.4\n0.5\n0.6 0.7 0.8 0.9\n" + whole;
+    params += "0.1 0.2 0.6 0.7 0.8 0.9\n";
+    std::string results, pure;
+    for (int i = 1; i <= n; ++i) {
+        params += whole;
+        results += std::to_string(i) + " 0 0 3 0 0\n";
+        pure += std::to_string(i) + " 0 0 2 0 0\n";
+    }
+    Folder f;
+    write_workflow(f, n, params, results, pure);
+    Ran r = f.run("enhance9");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "enhance9: datos.txt:8:1: warning: line 8 holds 6 numbers, the lines before "
+                     "it 9: a number is probably missing there, so record 4 begins inside line 9\n"
+                     "enhance9: datos.txt:306:13: warning: more records follow the 300 that "
+                     "N.txt counts: N.txt is probably older than datos.txt; run tally9 to count "
+                     "the records\n");
+}

@@ -398,8 +398,6 @@ Output::~Output() { discard(*this); }
 
 bool commit(Output& out, const char* program) {
     flush(out);
-    errno = 0;
-    if (std::fflush(out.file) != 0 && out.error == 0) out.error = failure();
     std::string failed = out.error != 0 ? cannot_write(out.name, error_text(out.error)) : "";
     if (failed.empty() && !out.in_place) failed = settle(out);
     // From the name's first moment to its last, a signal waits, and then
