@@ -244,6 +244,13 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {"\xff\xfe" + std::string("1\0 \0", 4),
          "datos.txt:1:1: expected a number, found UTF-16 text: save the file as UTF-8 or plain "
          "text"},
+        // A byte of one, or two that are no byte order mark.
+        {"x", "datos.txt:1:1: expected a number, found 'x': if line 1 holds column names, delete "
+              "that line"},
+        {"5\xff", "datos.txt:1:2: expected a number, found '\\xff'"},
+        {"\xfe"
+         "5 6",
+         "datos.txt:1:1: expected a number, found '\\xfe5'"},
         // Only the byte order mark, of either order.
         {"\xff\xfe", "datos.txt:1:1: expected a number, found UTF-16 text: save the file as "
                      "UTF-8 or plain text"},

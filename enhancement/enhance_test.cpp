@@ -572,6 +572,17 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "is probably extra there, so row 4 begins inside line 3\n" +
              w + "z_Output.txt:3:17: expected a number, found 'abc'\n",
          three_rows + "0.080000\t0.600000\tnan\n"},
+        {"indexes of 19 digits that part",
+         {{"z_Output.txt", "1000000000000000001 0 0 2.5 0 0\n1000000000000000002 0 0 3.0 0 0\n"
+                           "1000000000000000004 0 0 4.0 0 0\n"},
+          {"z_Output_pure.txt", "1000000000000000001 0 0 2 0 0\n1000000000000000002 0 0 2 0 0\n"
+                                "1000000000000000003 0 0 2 0 0\n"}},
+         "",
+         0,
+         w + "z_Output.txt:3:1: warning: the index 1000000000000000004 differs from the index "
+             "1000000000000000003 at z_Output_pure.txt:3:1: a row is probably missing from one "
+             "of the two tables, and from here on each enhancement divides two different cases\n",
+         three_rows},
         {"more rows than a count of 1",
          {{"N.txt", "1\n"}, {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n"}},
          "",
@@ -669,22 +680,29 @@ TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
 }
 
 #ifndef _WIN32
-// A read that fails, before the last row or in the look past it, fails the
-// run, and the old table stays. A terminal whose other end has closed fails
-// its reads so.
+// A read that fails, before the last row, in the look past it, or in a
+// header line, fails the run, and the old output stays. A terminal whose
+// other end has closed fails its reads so.
 TEST(Enhance, AReadThatFailsFailsTheRun) {
-    // Of n rows, those the terminal gives before it fails.
-    for (auto [n, rows] : {std::pair{3, 2}, std::pair{3, 3}}) {
-        SCOPED_TRACE(testing::Message() << rows << " of " << n);
+    struct Case {
+        const char* program;
+        const char* file; // read from the terminal, which gives text and then fails
+        std::string text;
+    };
+    const Case cases[] = {
+        {"enhance9", "z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n"},
+        {"enhance9", "z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n3 0 0 4.0 0 0\n"},
+        {"enhance10", "z_Output_units.txt", "Case Qabs"},
+        {"tally9", "datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.program << " " << c.text);
         Folder f;
-        std::string params, pure, given;
-        for (int i = 1; i <= n; ++i) {
-            params += "1 2 0.05 4 5 6 0.3 8 9\n";
-            pure += std::to_string(i) + " 0 0 2 0 0\n";
-            if (i <= rows) given += std::to_string(i) + " 0 0 3 0 0\n";
-        }
-        write_workflow(f, n, params, "", pure);
-        f.write("zz_abs_enh.txt", "old table\n");
+        three_cases(f);
+        f.write("z_Output_units.txt", "Case\n1 0 0 2.5 0 0\n");
+        f.write("z_Output_pure_units.txt", "Case\n1 0 0 2 0 0\n");
+        const char* output = c.program[0] == 't' ? "N.txt" : "zz_abs_enh.txt";
+        f.write(output, "old\n");
         // Neither end may pass to the program, or the terminal never closes.
         int master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -697,28 +715,29 @@ TEST(Enhance, AReadThatFailsFailsTheRun) {
         ASSERT_EQ(tcgetattr(held, &raw), 0);
         cfmakeraw(&raw);
         ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
-        std::filesystem::remove(f.path("z_Output.txt"));
-        std::filesystem::create_symlink(terminal, f.path("z_Output.txt"));
-        // The rows wait at the terminal before the program starts (a few,
-        // which it holds whole); once the program has read them, the other
-        // end closes.
-        ASSERT_EQ(write(master, given.data(), given.size()), static_cast<ssize_t>(given.size()));
+        std::filesystem::remove(f.path(c.file));
+        std::filesystem::create_symlink(terminal, f.path(c.file));
+        // The text waits at the terminal before the program starts (a little,
+        // which it holds whole); once the program has read it, the other end
+        // closes.
+        ASSERT_EQ(write(master, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
         int waiting = 0;
         for (int i = 0; i < 2000 && waiting == 0; ++i)
             if (ioctl(held, FIONREAD, &waiting) != 0 || waiting == 0) usleep(5000);
-        ASSERT_GT(waiting, 0) << "the rows never reached the terminal";
+        ASSERT_GT(waiting, 0) << "the text never reached the terminal";
         Ran r;
-        std::thread run([&] { r = f.run("enhance9"); });
+        std::thread run([&] { r = f.run(c.program); });
         for (int i = 0; i < 4000 && waiting > 0; ++i)
             if (ioctl(held, FIONREAD, &waiting) != 0 || waiting > 0) usleep(5000);
         close(master);
         run.join();
         close(held);
-        EXPECT_EQ(waiting, 0) << "the program never read its rows";
+        EXPECT_EQ(waiting, 0) << "the program never read its text";
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "enhance9: z_Output.txt: cannot read: Input/output error\n");
-        EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
-        EXPECT_EQ(f.files(), 5u);
+        EXPECT_EQ(r.err,
+                  std::string(c.program) + ": " + c.file + ": cannot read: Input/output error\n");
+        EXPECT_EQ(f.read(output), "old\n");
+        EXPECT_EQ(f.files(), output == std::string("N.txt") ? 6u : 7u);
     }
 }
 
@@ -764,7 +783,17 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
                        "enhance9: z_Output_pure.txt: ended after 9000 of 10000 rows: if "
                        "datos.txt holds 10000 cases, the calculation did not write a row for "
                        "each of them: check it; if not, run tally9 to count the records\n";
-    std::string table;
+    // Record 4500 takes the first number of line 4501, and the records after
+    // it take the fields shifted by one; datos.txt gives nothing from record
+    // 5000 on, nor the pure table from row 9001 on. The missing result row
+    // changes no value: the results are all the same.
+    std::string table = header;
+    for (int i = 1; i <= n; ++i) {
+        table += i <= 4500  ? "0.050000\t0.300000\t"
+                 : i < 5000 ? "4.000000\t8.000000\t"
+                            : "nan\tnan\t";
+        table += i <= 9000 ? "1.250000\n" : "nan\n";
+    }
     for (const std::string& cores : one_core_and_all()) {
         SCOPED_TRACE(cores);
         Folder f;
@@ -772,10 +801,8 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
         Ran r = f.run("enhance9", "", cores);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, said);
-        if (table.empty()) table = f.output("zz_abs_enh.txt");
         EXPECT_EQ(f.output("zz_abs_enh.txt"), table);
     }
-    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), n + 1);
 }
 
 // A pure value of 0 among rows read together, written as printf's %.10e
@@ -937,4 +964,29 @@ TEST(Enhance, NamesTheShortLineAfterAFirstRecordOverSeveralLines) {
                      "enhance9: datos.txt:306:13: warning: more records follow the 300 that "
                      "N.txt counts: N.txt is probably older than datos.txt; run tally9 to count "
                      "the records\n");
+}
+
+// Values that "%lf" writes with hundreds of digits, in every record: a block
+// of rows holds fewer of them, and ends early; every row is written whole.
+TEST(Enhance, WritesRowsOfLongValuesWhole) {
+    const int n = 3000;
+    std::string params, results, pure, table = header;
+    for (int i = 1; i <= n; ++i) {
+        std::string rcore = std::to_string(i % 9 + 1) + "e" + std::to_string(300 - i % 17);
+        std::string fcoat = i % 2 ? "-1.5e200" : "0.25";
+        params += "1 2 " + rcore + " 4 5 6 " + fcoat + " 8 9\n";
+        results += std::to_string(i) + " 0 0 3 0 0\n";
+        pure += std::to_string(i) + " 0 0 2 0 0\n";
+        table += lf(std::strtod(rcore.c_str(), nullptr)) + "\t" +
+                 lf(std::strtod(fcoat.c_str(), nullptr)) + "\t1.500000\n";
+    }
+    for (const std::string& cores : one_core_and_all()) {
+        SCOPED_TRACE(cores);
+        Folder f;
+        write_workflow(f, n, params, results, pure);
+        Ran r = f.run("enhance9", "", cores);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), table);
+    }
 }

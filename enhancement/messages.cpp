@@ -94,6 +94,11 @@ std::string cannot_set(std::string_view name, std::string_view what, std::string
     return "cannot set the " + std::string(what) + " of " + quoted(name, why);
 }
 
+std::string memory_ran_out() {
+    return "memory ran out: the tools need about 20 MB, whatever the number of cases; check the "
+           "limit that the shell (ulimit -v) or the batch system sets on this run";
+}
+
 std::string cannot_print(int error) {
     return "cannot write to standard output: " + error_text(error);
 }

@@ -43,6 +43,7 @@ std::string link_not_followed(std::string_view link);
 // "cannot set the owner of 'name': why", of what it names.
 std::string cannot_set(std::string_view name, std::string_view what, std::string_view why);
 std::string cannot_print(int error);
+std::string memory_ran_out();
 
 // The arguments that the tools ignore, quoted and separated by commas.
 std::string arguments_ignored(const char* program, std::string_view quoted);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,9 @@ int guarded(const char* program, int (*run)(int, char**), int argc, char** argv)
 #endif
     try {
         return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        report(program, memory_ran_out());
+        return 1;
     } catch (const std::exception& e) {
         report(program, e.what());
         return 1;
