@@ -188,6 +188,92 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
     }
 }
 
+// In a table of one record to a line, thousands of lines long, one line a
+// number short or long, anywhere: the warning names it, wherever the line
+// falls among the regions and blocks in which the file is indexed.
+TEST(Tally, NamesTheShiftedLineWhereverItFalls) {
+    std::mt19937_64 random(31);
+    for (int trial = 0; trial < 24; ++trial) {
+        const int lines = 2000 + static_cast<int>(random() % 6000);
+        const int at = 2 + static_cast<int>(random() % static_cast<std::uint64_t>(lines - 2));
+        const bool longer = random() % 2 == 0;
+        std::string text;
+        for (int line = 1; line <= lines; ++line) {
+            int fields = line == at ? (longer ? 10 : 8) : 9;
+            for (int i = 0; i < fields; ++i) {
+                text += std::to_string(random() % 1000);
+                if (random() % 2) {
+                    text += '.';
+                    text += std::to_string(random() % 100000);
+                }
+                text += i + 1 < fields ? std::string(1 + random() % 2, ' ') : "\n";
+            }
+        }
+        const std::int64_t numbers = 9 * std::int64_t{lines} + (longer ? 1 : -1);
+        const std::int64_t count = (numbers + 8) / 9;
+        const std::string k = std::to_string(at);
+        // Built with += alone: GCC 12 warns of "text" + string where it inlines them.
+        std::string said = "tally9: datos.txt:";
+        said += k;
+        said += ":1: warning: line ";
+        said += k;
+        said += longer ? " holds 10" : " holds 8";
+        said += " numbers, the lines before it 9: a number is probably ";
+        said += longer ? "extra" : "missing";
+        said += " there, so record ";
+        said += std::to_string(at + 1);
+        said += " begins inside line ";
+        said += std::to_string(longer ? at : at + 1);
+        said += "\ntally9: datos.txt: warning: ";
+        said += std::to_string(numbers);
+        said += " numbers do not fill records of 9: the last of the ";
+        said += std::to_string(count);
+        said += " records counted has only ";
+        said += longer ? "1; " : "8; ";
+        if (numbers % 10 == 0) {
+            said += "they fill ";
+            said += std::to_string(numbers / 10);
+            said += " records of 10, so tally10 and enhance10 may be meant\n";
+        } else {
+            said += "a number is probably missing or extra\n";
+        }
+        SCOPED_TRACE(testing::Message() << "line " << at << " of " << lines);
+        Folder f;
+        f.write("datos.txt", text);
+        Ran r = f.run("tally9");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, said);
+        EXPECT_EQ(f.output("N.txt"), std::to_string(count) + "\n");
+    }
+}
+
+// A real written with a second point reads as two, wherever the second
+// falls among the 64 bytes that the index checks at a time: one such text in
+// a clean table of nine numbers to a line, moved a byte at a time.
+TEST(Tally, ReadsASecondPointAsANewRealWhereverItFalls) {
+    const std::string clean = "0.25 1.5 2 3.75 4 5.5 6 7 8\n";
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += clean;
+    // A point after a point, and after an exponent.
+    for (const char* two : {"1.5.5", "1e5.5"}) {
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            SCOPED_TRACE(testing::Message() << two << " " << shift);
+            std::string text = "0.25 ";
+            text += std::string(shift, ' ');
+            text += lines.substr(5);
+            text += two;
+            text += " 2 3 4 5 6 7 8\n";
+            text += lines;
+            Folder f;
+            f.write("datos.txt", text);
+            Ran r = f.run("tally9");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(f.output("N.txt"), "401\n");
+        }
+    }
+}
+
 TEST(Tally, ReplacesAnExistingCount) {
     Folder f;
     f.write("datos.txt", records(3, 9));

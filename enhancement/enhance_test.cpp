@@ -273,7 +273,7 @@ TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
 
 TEST(Enhance, ACountBeyond32BitsIsAnError) {
     std::string long_count = "1";
-    long_count += std::string(3000, '0');
+    long_count += std::string(100000, '0');
     long_count += "\n";
     for (const std::string& count : {std::string("2147483648\n"), std::string("-2147483649\n"),
                                      std::string("99999999999999999999999\n"), long_count}) {
@@ -348,6 +348,17 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          three_rows},
         {"a count written as a real",
          {{"N.txt", "2.5\n"}},
+         "",
+         0,
+         w +
+             "N.txt:1:1: warning: the count is written as a real, and only its whole part, 2, "
+             "is read; run tally9 to count the records\n" +
+             w +
+             "datos.txt:3:1: warning: more records follow the 2 that N.txt counts: N.txt is "
+             "probably older than datos.txt; run tally9 to count the records\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n"},
+        {"a count written as a real, after more zeros than a field holds",
+         {{"N.txt", std::string(100000, '0') + "2.5\n"}},
          "",
          0,
          w +
