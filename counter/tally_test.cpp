@@ -646,8 +646,10 @@ TEST(Workflow, CleanFilesOfEachCodeAreSilent) {
                 f.write(width == 9 ? "z_Output.txt" : "z_Output_units.txt", results);
                 f.write(width == 9 ? "z_Output_pure.txt" : "z_Output_pure_units.txt", pure);
                 const std::string expected = straightforward_table(n, width, datos, results, pure);
-                for (const std::string& cores :
-                     n == 6 ? std::vector<std::string>{""} : one_core_and_all()) {
+                // The few cases on all cores alone, the first of the ways.
+                const std::vector<std::string> ways = one_core_and_all();
+                for (std::size_t way = 0; way < (n == 6 ? 1 : ways.size()); ++way) {
+                    const std::string& cores = ways[way];
                     SCOPED_TRACE(cores);
                     for (std::string tool : {"tally", "enhance"}) {
                         Ran r = f.run(tool + std::to_string(width), "--strict", cores);
