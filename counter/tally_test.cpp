@@ -303,6 +303,8 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {"   RCORE FCOAT\n" + records(2, 9), "datos.txt:1:4: expected a number, found 'RCORE': "
                                              "if line 1 holds column names, delete that line"},
         {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},
+        {"Zcore\n", "datos.txt:1:1: expected a number, found 'Zcore': if line 1 holds column "
+                    "names, delete that line"},
         {"Absorption enhancement\n",
          "datos.txt:1:1: expected a number, found 'Absorption': if line 1 holds column names, "
          "delete that line"},

@@ -58,6 +58,9 @@ TEST(Enhance, Width10SkipsOneHeaderLineOfAnyLength) {
                          "the file has no header line, add one\n");
         EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n");
     }
+    // A first line longer than any row is a header, wherever its line feed.
+    f.write("z_Output_pure_units.txt", std::string(5000, 'h') + "\n1 0 0 2.0 0 0\n");
+    EXPECT_EQ(f.run("enhance10").err, "");
     // A first line that begins as a row but holds more is a header.
     f.write("z_Output_pure_units.txt", "1 0 0 4.0 0 0 units\n1 0 0 2.0 0 0\n");
     EXPECT_EQ(f.run("enhance10").err, "");
@@ -614,6 +617,15 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "its six decimals, like every such value; write the column in a larger unit\n",
          header + "0.050000\t0.300000\t1.250000\n0.000000\t0.400000\t1.500000\n"
                   "0.070000\t0.500000\t2.000000\n"},
+        {"Infinity where a calculation failed",
+         {{"z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 Infinity 0 0\n3 0 0 4.0 0 0\n"}},
+         "",
+         1,
+         w + "z_Output.txt:2:7: expected a number, found 'Infinity': this row and every later one "
+             "are written as nan; the case's value must be a number: check the calculation of "
+             "that case\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tnan\n"
+                  "0.070000\t0.500000\tnan\n"},
         {"NaN where a calculation failed",
          {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 NaN 0 0\n3 0 0 2 0 0\n"}},
          "",
