@@ -703,6 +703,28 @@ TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
 }
 
 #ifndef _WIN32
+// Whether a process other than this one waits to read the terminal, once
+// one does: one that has it open and a thread asleep in a read.
+static bool waits_to_read(const std::string& terminal) {
+    namespace fs = std::filesystem;
+    const std::string self = std::to_string(getpid());
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code ec;
+        for (const auto& process : fs::directory_iterator("/proc", ec)) {
+            const std::string pid = process.path().filename().string();
+            if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            bool reads = false;
+            for (const auto& fd : fs::directory_iterator(process.path() / "fd", ec))
+                reads = reads || fs::read_symlink(fd.path(), ec) == terminal;
+            if (!reads) continue;
+            for (const auto& task : fs::directory_iterator(process.path() / "task", ec))
+                if (Folder::slurp(task.path() / "wchan") == "wait_woken") return true;
+        }
+        usleep(5000);
+    }
+    return false;
+}
+
 // A read that fails, before the last row, in the look past it, or in a
 // header line, fails the run, and the old output stays. A terminal whose
 // other end has closed fails its reads so.
@@ -752,6 +774,9 @@ TEST(Enhance, AReadThatFailsFailsTheRun) {
         std::thread run([&] { r = f.run(c.program); });
         for (int i = 0; i < 4000 && waiting > 0; ++i)
             if (ioctl(held, FIONREAD, &waiting) != 0 || waiting > 0) usleep(5000);
+        // A read that waits when the other end closes fails; one that starts
+        // after it finds the end of the text.
+        EXPECT_TRUE(waits_to_read(terminal)) << "no program waits to read the terminal";
         close(master);
         run.join();
         close(held);
