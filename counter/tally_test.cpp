@@ -274,6 +274,27 @@ TEST(Tally, ReadsASecondPointAsANewRealWhereverItFalls) {
     }
 }
 
+// A table of several MiB, which two cores count in two halves at once,
+// counts as one pass over it does.
+TEST(Tally, CountsALargeTableAsOnePassDoes) {
+    const int lines = 300000;
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        text += std::to_string(i);
+        text += ".5 2 3 4 5 6 7 8 9\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{4} << 20);
+    for (const std::string& cores : one_core_and_all()) {
+        SCOPED_TRACE(cores);
+        Folder f;
+        f.write("datos.txt", text);
+        Ran r = f.run("tally9", "", cores);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(f.output("N.txt"), std::to_string(lines) + "\n");
+    }
+}
+
 TEST(Tally, ReplacesAnExistingCount) {
     Folder f;
     f.write("datos.txt", records(3, 9));
@@ -339,6 +360,17 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {"\xfe"
          "5 6",
          "datos.txt:1:1: expected a number, found '\\xfe5'"},
+        // UTF-32 with the byte order mark of either order.
+        {std::string("\0\0\xfe\xff\0\0\0"
+                     "1",
+                     8),
+         "datos.txt:1:1: expected a number, found UTF-32 text: save the file as UTF-8 or plain "
+         "text"},
+        {std::string("\xff\xfe\0\0"
+                     "1\0\0\0",
+                     8),
+         "datos.txt:1:1: expected a number, found UTF-32 text: save the file as UTF-8 or plain "
+         "text"},
         // Only the byte order mark, of either order.
         {"\xff\xfe", "datos.txt:1:1: expected a number, found UTF-16 text: save the file as "
                      "UTF-8 or plain text"},
