@@ -1038,3 +1038,26 @@ TEST(Enhance, WritesRowsOfLongValuesWhole) {
         EXPECT_EQ(f.output("zz_abs_enh.txt"), table);
     }
 }
+
+// A case repeated in both tables, among hundreds of rows read together:
+// each table's row out of its place is said.
+TEST(Enhance, SaysARowOutOfItsPlaceAmongRowsReadTogether) {
+    const int n = 300;
+    std::string params, results, pure;
+    for (int i = 1; i <= n; ++i) {
+        std::string k = std::to_string(i == 150 ? 149 : i);
+        params += "1 2 0.05 4 5 6 0.3 8 9\n";
+        results += k + " 0 0 3 0 0\n";
+        pure += k + " 0 0 2 0 0\n";
+    }
+    Folder f;
+    write_workflow(f, n, params, results, pure);
+    Ran r = f.run("enhance9");
+    EXPECT_EQ(r.status, 0);
+    const std::string out_of_place =
+        ":150:1: warning: row 150 has the index 149 where 150 was expected: the rows are "
+        "probably not in the order of datos.txt, and each row is taken for the record of its "
+        "place, row 150 for record 150; write the rows in the order of datos.txt\n";
+    EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt" + out_of_place + "enhance9: z_Output.txt" +
+                         out_of_place);
+}
