@@ -321,6 +321,9 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {",rcore,fcoat\n" + records(2, 9),
          "datos.txt:1:1: expected a number, found ',rcore,fcoat': fields are separated by "
          "blanks or tabs, not commas: if line 1 holds column names, delete that line"},
+        // A number after the separator: no column names.
+        {",1,rcore\n", "datos.txt:1:1: expected a number, found ',1,rcore': fields are "
+                       "separated by blanks or tabs, not commas"},
         {"   RCORE FCOAT\n" + records(2, 9), "datos.txt:1:4: expected a number, found 'RCORE': "
                                              "if line 1 holds column names, delete that line"},
         {"Inf " + records(1, 9), "datos.txt:1:1: expected a number, found 'Inf'"},

@@ -238,22 +238,29 @@ TEST(Enhance, ReadsRowsAfterBlanksAmongRowsThatBeginLines) {
 // Rows read together are placed line after line, and where a row runs on
 // over two lines, those after it are placed by their own line feeds.
 TEST(Enhance, PlacesRowsAfterOneThatRunsOverTwoLines) {
-    Folder f;
     const int n = 5000;
-    std::string params, results, pure;
-    for (int i = 1; i <= n; ++i) {
-        std::string k = std::to_string(i);
-        params += "1 2 0.5 4 5 6 0.25 8 9\n";
-        results += k + (i == 1000 ? "\t0\t0\n" : "\t0\t0\t") + "3\t0\t0\n";
-        pure += std::to_string(i < 1010 ? i : i + 1) + " 0 0 2 0 0\n";
+    // The row where the indexes part, at places that fall differently among
+    // the 64 bytes whose line feeds are counted together.
+    for (int part : {1001, 1002, 1005, 1010, 1014, 1019}) {
+        SCOPED_TRACE(part);
+        std::string params, results, pure;
+        for (int i = 1; i <= n; ++i) {
+            std::string k = std::to_string(i);
+            params += "1 2 0.5 4 5 6 0.25 8 9\n";
+            results += k + (i == 1000 ? "\t0\t0\n" : "\t0\t0\t") + "3\t0\t0\n";
+            pure += std::to_string(i < part ? i : i + 1) + " 0 0 2 0 0\n";
+        }
+        Folder f;
+        write_workflow(f, n, params, results, pure);
+        Ran r = f.run("enhance9");
+        EXPECT_EQ(r.status, 0);
+        const std::string k = std::to_string(part);
+        EXPECT_EQ(r.err, "enhance9: z_Output.txt:" + std::to_string(part + 1) +
+                             ":1: warning: the index " + k + " differs from the index " +
+                             std::to_string(part + 1) + " at z_Output_pure.txt:" + k +
+                             ":1: a row is probably missing from one of the two tables, and "
+                             "from here on each enhancement divides two different cases\n");
     }
-    write_workflow(f, n, params, results, pure);
-    Ran r = f.run("enhance9");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err,
-              "enhance9: z_Output.txt:1011:1: warning: the index 1010 differs from the index "
-              "1011 at z_Output_pure.txt:1010:1: a row is probably missing from one of the "
-              "two tables, and from here on each enhancement divides two different cases\n");
 }
 
 TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
