@@ -1068,3 +1068,27 @@ TEST(Enhance, SaysARowOutOfItsPlaceAmongRowsReadTogether) {
     EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt" + out_of_place + "enhance9: z_Output.txt" +
                          out_of_place);
 }
+
+// Indexes that part at the second row, the first that rows read together
+// take: the warning places both rows.
+TEST(Enhance, PlacesIndexesThatPartAtTheFirstRowReadTogether) {
+    const int n = 40;
+    std::string params, results, pure;
+    char row[128];
+    for (int i = 1; i <= n; ++i) {
+        params += "1 2 0.05 4 5 6 0.3 8 9\n";
+        std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n", i, 1.0, 1.0, 3.0, 1.0,
+                      1.0);
+        results += row;
+        std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n", i == 2 ? 1 : i, 1.0,
+                      1.0, 2.0, 1.0, 1.0);
+        pure += row;
+    }
+    Folder f;
+    write_workflow(f, n, params, results, pure);
+    Ran r = f.run("enhance9");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "enhance9: z_Output.txt:2:1: warning: the index 2 differs from the index 1 at "
+                     "z_Output_pure.txt:2:1: a row is probably missing from one of the two "
+                     "tables, and from here on each enhancement divides two different cases\n");
+}
