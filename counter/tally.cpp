@@ -6,7 +6,7 @@
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"
-#include "records.hpp"
+#include "count.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "apply.hpp"
 #include "formats.hpp"
 #include "input.hpp"
-#include "records.hpp"
+#include "record_lines.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "cursor.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
-#include "records.hpp"
+#include "record_lines.hpp"
 #include "unset.hpp"
 
 #include <array>

@@ -13,7 +13,7 @@
 #include "formats.hpp"
 #include "messages.hpp"
 #include "numbers.hpp"
-#include "records.hpp"
+#include "count.hpp"
 #include "table.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "apply.hpp"
 #include "messages.hpp"
 #include "program.hpp"
-#include "records.hpp"
+#include "count.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ std::string lines(int count, int width, const char* end = "\n") {
 
 // Where a record begins inside a line, and which line made it so, depend on
 // the text alone, not on the blocks it is read in.
-TEST(Records, WhereRecordsBeginDoesNotDependOnTheBlocks) {
+TEST(Count, WhereRecordsBeginDoesNotDependOnTheBlocks) {
     struct Case {
         std::string text;
         int width;
@@ -120,7 +120,7 @@ std::string counted_file(const std::string& text, bool halves, bool* counted_hal
 // where its halves read as a table of one record to a line does and nothing
 // across the split is amiss; else it is counted from its start. Each case
 // puts what is amiss on each line around the middle in turn.
-TEST(Records, TwoHalvesCountAsTheWholeFile) {
+TEST(Count, TwoHalvesCountAsTheWholeFile) {
     const std::string clean = lines(40, 9);
     EXPECT_EQ(counted_file(clean, true), "360 reals, error 0");
     bool halves = false;

@@ -1,7 +1,5 @@
 // Where the records of a table begin: inside a line or not, and which line
-// made a record begin inside one; and counting the reals of a parameter
-// table, whole regions at a time by their masks, and a large one's two
-// halves at once.
+// made a record begin inside one, told from the text alone.
 #pragma once
 
 #include "apply.hpp"
@@ -27,6 +25,10 @@ struct LineFields {
     std::array<char, 32> glued{};
     std::size_t glued_size = 0;
 };
+
+// The numbers of [first, last), as the rules read them: "1-2" is two; a
+// text that is no number counts as one.
+std::int64_t numbers_in(const char* first, const char* last);
 
 // Whether a field's text is a number in Fortran's E format with a three- or
 // two-digit exponent written without its E: a mantissa with a point and no
@@ -78,37 +80,5 @@ struct RecordLines {
     // the text alone, not on how it was read.
     void find_line(Cursor& c, std::int64_t width);
 };
-
-struct Counted {
-    std::int64_t fields = 0;     // reals read
-    Applied applied;             // how reading ended: Outcome::end or Outcome::mismatch
-    RecordLines lines;           // of records of the counting template's width
-    std::int64_t last_line = -1; // the last real read by region that began a line
-};
-
-// count_reals over a file, as tally reads its table: the file open as file,
-// at its start, and the same file at path.
-struct FileCounted {
-    Counted counted;
-    int error = 0;       // errno of a failed read
-    bool halves = false; // counted in two halves at once
-};
-// Where the file is a regular file of halves_from bytes or more and two
-// cores may be used, its two halves, split after a line feed, are counted at
-// once, and their counts are added where both read as a table of one record
-// to a line does, with nothing to say and no record across the split; else,
-// or where not, the file is counted from its start.
-FileCounted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
-                                std::int64_t halves_from);
-
-// Whether every line of the text at the cursor that holds a number holds
-// width + 1 of them, the first counting the lines up by one from 0 or 1: a
-// column of row numbers, as pandas writes it, before records of width.
-bool numbered_lines(Cursor& c, std::int64_t width);
-
-// Applies t, a template of discarded reals and blanks, until it reports end
-// of input or a mismatch, and counts the reals it reads: it completes
-// ceil(fields / width) times. c finds its fields as Finding::counted.
-Counted count_reals(Cursor& c, const Template& t);
 
 } // namespace enh
