@@ -1,6 +1,7 @@
 // enhance9, enhance10: divide each case's result by its pure result and write
 // the enhancement table.
 #include "apply.hpp"
+#include "count_file.hpp"
 #include "formats.hpp"
 #include "help.hpp"
 #include "messages.hpp"
@@ -25,34 +26,6 @@ using namespace enh;
 
 static constexpr Variant v = variant(RECORD_WIDTH);
 static constexpr const char* program = v.enhance_name;
-
-// The count of rows, with a warning where N.txt holds none; nothing where it
-// cannot be read or does not fit.
-static std::optional<long long> read_count(std::FILE* file) {
-    Cursor c = file_cursor(file, Finding::scanned, 4096);
-    long long n = 0;
-    Values count;
-    count.integers = {&n, 1};
-    count.locate_start = true;
-    Applied a = apply(c, count_template, count);
-    if (c.in.error != 0) {
-        report(program, unreadable(count_file, c.in.error));
-        return {};
-    }
-    if (a.outcome == Outcome::end) {
-        report(program, no_count(v));
-    } else if (a.outcome == Outcome::mismatch) {
-        report(program, count_mismatch(v, a));
-    } else if (n < INT32_MIN || n > INT32_MAX) {
-        report(program, count_too_large());
-        return {};
-    } else if (n < 0) {
-        report(program, count_negative(v, count.notes.start, n));
-    } else if (count.notes.integer_goes_on.line != 0) {
-        report(program, count_as_real(v, count.notes.integer_goes_on, n));
-    }
-    return n;
-}
 
 // The two tables' indexes differ by as much at each row as at the first,
 // where the rows are the same cases; a table numbered from 0 may stand
@@ -147,7 +120,7 @@ static int run(int argc, char** argv) {
             return 1;
         }
     }
-    std::optional<long long> count_read = read_count(count);
+    std::optional<long long> count_read = read_count(count, v);
     if (!count_read) return 1;
     const long long rows = *count_read;
     // Where the result tables' indexes stand is looked at until they first
