@@ -1,7 +1,7 @@
 #include "apply.hpp"
+#include "count.hpp"
 #include "messages.hpp"
 #include "program.hpp"
-#include "count.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string said(const std::string& text, int width, std::size_t chunk) {
     for (int i = 0; i < width; ++i) format += "%*lf\t";
     Cursor c = memory_cursor(text, Finding::counted, chunk);
     Counted n = count_reals(c, compile(format));
-    return n.lines.record < 0 ? "" : begins_inside("datos.txt", n.lines, "record", width);
+    return n.lines.record < 0 ? "" : begins_inside("datos.txt", n.lines, "record", width).text;
 }
 
 std::string lines(int count, int width, const char* end = "\n") {
@@ -109,7 +109,7 @@ std::string counted_file(const std::string& text, bool halves, bool* counted_hal
     const Counted& c = n.counted;
     std::string said = std::to_string(c.fields) + " reals, error " + std::to_string(n.error);
     if (c.applied.outcome == Outcome::mismatch) said += ", " + located("datos.txt", c.applied);
-    if (c.lines.record >= 0) said += ", " + begins_inside("datos.txt", c.lines, "record", 9);
+    if (c.lines.record >= 0) said += ", " + begins_inside("datos.txt", c.lines, "record", 9).text;
     if (c.lines.several) said += ", several to a line";
     return said;
 }

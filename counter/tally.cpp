@@ -1,12 +1,12 @@
 // tally9, tally10: count the records of the parameter table and write the
 // count file.
+#include "count.hpp"
 #include "cursor.hpp"
 #include "formats.hpp"
 #include "help.hpp"
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"
-#include "count.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +42,7 @@ static int run(int argc, char** argv) {
         return 1;
     }
     if (counted.applied.outcome == Outcome::mismatch) {
-        report(program, located(parameter_file, counted.applied));
+        report(program, problem(located(parameter_file, counted.applied)));
         return 1;
     }
     if (counted.lines.record >= 0)
@@ -69,7 +69,7 @@ static int run(int argc, char** argv) {
     write_integer(out, count);
     write(out, line_end);
     if (!commit(out, program)) return 1;
-    return args.strict && any_warning() ? 1 : 0;
+    return args.strict && warnings_given() > 0 ? 1 : 0;
 }
 
 int main(int argc, char** argv) { return guarded(program, run, argc, argv); }

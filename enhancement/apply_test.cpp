@@ -1,7 +1,7 @@
 #include "apply.hpp"
+#include "count.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
-#include "count.hpp"
 
 #include <gtest/gtest.h>
 

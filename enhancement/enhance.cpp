@@ -202,7 +202,7 @@ static int run(int argc, char** argv) {
     }
     relay.stop();
     if (!commit(out, program)) return 1;
-    return args.strict && any_warning() ? 1 : status;
+    return args.strict && warnings_given() > 0 ? 1 : status;
 }
 
 int main(int argc, char** argv) { return guarded(program, run, argc, argv); }

@@ -1,7 +1,7 @@
 #include "apply.hpp"
+#include "count.hpp"
 #include "formats.hpp"
 #include "input.hpp"
-#include "count.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,21 +9,22 @@
 
 namespace enh {
 
-// Set once anything has been said that is a warning; read by the main
-// thread once the readers are done.
-static std::atomic<bool> warned{false};
+// The warnings given, for --strict; counted by whichever thread says one,
+// read by the main thread once the readers are done.
+static std::atomic<std::size_t> warnings{0};
 
-bool any_warning() { return warned.load(); }
+std::size_t warnings_given() { return warnings.load(); }
 
-void report(const char* program, std::string_view what) {
-    if (what.starts_with("warning: ") || what.find(": warning: ") != std::string_view::npos)
-        warned.store(true);
+void report(const char* program, const Said& said) {
+    if (said.severity == Severity::warning) warnings.fetch_add(1);
     std::string line = program;
     line += ": ";
-    line += what;
+    line += said.text;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
+
+Said problem(std::string text) { return {Severity::error, std::move(text)}; }
 
 std::string at(const char* name, Position p, std::string_view what) {
     std::string text =
@@ -32,12 +33,12 @@ std::string at(const char* name, Position p, std::string_view what) {
     return text;
 }
 
-std::string warning_at(const char* name, Position p, std::string_view what) {
-    return at(name, p, std::string("warning: ") + std::string(what));
+Said warning_at(const char* name, Position p, std::string_view what) {
+    return {Severity::warning, at(name, p, std::string("warning: ") + std::string(what))};
 }
 
-std::string warning(const char* name, std::string_view what) {
-    return std::string(name) + ": warning: " + std::string(what);
+Said warning(const char* name, std::string_view what) {
+    return {Severity::warning, std::string(name) + ": warning: " + std::string(what)};
 }
 
 // The GNU strerror_r returns its text, the POSIX one fills the buffer.
@@ -64,22 +65,22 @@ static std::string quoted(std::string_view name, std::string_view why) {
     return text;
 }
 
-std::string cannot_open(const char* name, int error, const char* hint) {
+Said cannot_open(const char* name, int error, const char* hint) {
     std::string what = "cannot open " + quoted(name, error_text(error));
     if (hint) what = what + " (" + hint + ")";
-    return what;
+    return problem(what);
 }
 
-std::string unreadable(const char* name, int error) {
-    return std::string(name) + ": cannot read: " + error_text(error);
+Said unreadable(const char* name, int error) {
+    return problem(std::string(name) + ": cannot read: " + error_text(error));
 }
 
-std::string cannot_write(std::string_view name, std::string_view why) {
-    return "cannot write " + quoted(name, why);
+Said cannot_write(std::string_view name, std::string_view why) {
+    return problem("cannot write " + quoted(name, why));
 }
 
-std::string cannot_replace(std::string_view name, std::string_view why) {
-    return "cannot replace " + quoted(name, why);
+Said cannot_replace(std::string_view name, std::string_view why) {
+    return problem("cannot replace " + quoted(name, why));
 }
 
 std::string link_not_followed(std::string_view link) {
@@ -90,22 +91,25 @@ std::string link_not_followed(std::string_view link) {
                    "link is not followed: run the tool in a folder of your own";
 }
 
-std::string cannot_set(std::string_view name, std::string_view what, std::string_view why) {
-    return "cannot set the " + std::string(what) + " of " + quoted(name, why);
+Said cannot_set(std::string_view name, std::string_view what, std::string_view why) {
+    return problem("cannot set the " + std::string(what) + " of " + quoted(name, why));
 }
 
-std::string memory_ran_out() {
-    return "memory ran out: the tools need about 20 MB, whatever the number of cases; check the "
-           "limit that the shell (ulimit -v) or the batch system sets on this run";
+Said memory_ran_out() {
+    return problem("memory ran out: the tools need about 20 MB, whatever the number of cases; "
+                   "check the limit that the shell (ulimit -v) or the batch system sets on this "
+                   "run");
 }
 
-std::string cannot_print(int error) {
-    return "cannot write to standard output: " + error_text(error);
+Said cannot_print(int error) {
+    return problem("cannot write to standard output: " + error_text(error));
 }
 
-std::string arguments_ignored(const char* program, std::string_view quoted_names) {
-    return "warning: arguments are ignored (" + std::string(quoted_names) +
-           "): the tools read fixed file names in the current folder; see '" + program + " --help'";
+Said arguments_ignored(const char* program, std::string_view quoted_names) {
+    return {Severity::warning,
+            "warning: arguments are ignored (" + std::string(quoted_names) +
+                "): the tools read fixed file names in the current folder; see '" + program +
+                " --help'"};
 }
 
 static bool all_digits(std::string_view s) {
@@ -208,8 +212,8 @@ bool is_not_a_number(std::string_view text) {
     return lower == "inf" || lower == "nan";
 }
 
-std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
-                          std::int64_t width) {
+Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
+                   std::int64_t width) {
     std::string inside = std::string(unit) + " " + std::to_string(lines.record + 1) +
                          " begins inside line " + std::to_string(lines.at.line);
     const LineFields& line = lines.line;
@@ -242,47 +246,47 @@ static std::string header_only(const Variant& v) {
     return "the table has only its header line; " + count_hint(v);
 }
 
-std::string no_count(const Variant& v) {
+Said no_count(const Variant& v) {
     return warning(count_file, "the file holds no count: " + header_only(v));
 }
 
-std::string count_mismatch(const Variant& v, const Applied& a) {
+Said count_mismatch(const Variant& v, const Applied& a) {
     return warning_at(count_file, a.mismatch.at, describe(a) + ": " + header_only(v));
 }
 
-std::string count_too_large() {
-    return std::string(count_file) + ": the count does not fit a signed 32-bit integer";
+Said count_too_large() {
+    return problem(std::string(count_file) + ": the count does not fit a signed 32-bit integer");
 }
 
-std::string count_negative(const Variant& v, Position p, long long n) {
+Said count_negative(const Variant& v, Position p, long long n) {
     return warning_at(count_file, p, "the count is " + std::to_string(n) + ": " + header_only(v));
 }
 
-std::string count_as_real(const Variant& v, Position p, long long n) {
+Said count_as_real(const Variant& v, Position p, long long n) {
     return warning_at(count_file, p,
                       "the count is written as a real, and only its whole part, " +
                           std::to_string(n) + ", is read; " + count_hint(v));
 }
 
-std::string header_holds_numbers(const char* name, Position p) {
+Said header_holds_numbers(const char* name, Position p) {
     return warning_at(name, p,
                       "the first line of " + std::string(name) +
                           " is taken as its header but holds numbers: if the file has no header "
                           "line, add one");
 }
 
-std::string index_not_whole(const char* name, Position p) {
+Said index_not_whole(const char* name, Position p) {
     return warning_at(name, p,
                       "the index is not a whole number, and only its whole part is compared with "
                       "the other table's; write each row's index as a whole number");
 }
 
-std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
-                        std::string_view unit, std::string_view hint) {
+Said ended_after(const char* name, std::int64_t read, std::int64_t rows, std::string_view unit,
+                 std::string_view hint) {
     std::string text = std::string(name) + ": ended after " + std::to_string(read) + " of " +
                        std::to_string(rows) + " " + std::string(unit) + "s";
     if (!hint.empty()) text += ": " + std::string(hint);
-    return text;
+    return problem(text);
 }
 
 std::string datos_older_hint(const Variant& v) {
@@ -295,7 +299,7 @@ std::string fewer_rows_hint(const Variant& v, std::int64_t rows) {
            count_hint(v);
 }
 
-std::string stops_table(const char* name, const Applied& a, bool rows, bool after_header) {
+Said stops_table(const char* name, const Applied& a, bool rows, bool after_header) {
     std::string text = located(name, a);
     const Mismatch& m = a.mismatch;
     std::string_view found(m.found.data(), m.found_size);
@@ -308,10 +312,10 @@ std::string stops_table(const char* name, const Applied& a, bool rows, bool afte
         text += ": only one header line is skipped, and this one is read as a row: delete the "
                 "other header lines";
     }
-    return text;
+    return problem(text);
 }
 
-std::string prints_as_zero(Position p, std::size_t column, double value) {
+Said prints_as_zero(Position p, std::size_t column, double value) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
     return warning_at(parameter_file, p,
@@ -320,14 +324,14 @@ std::string prints_as_zero(Position p, std::size_t column, double value) {
                           "every such value; write the column in a larger unit");
 }
 
-std::string pure_zero(const char* name, Position p, std::int64_t row) {
+Said pure_zero(const char* name, Position p, std::int64_t row) {
     return warning_at(name, p,
                       "the pure value of row " + std::to_string(row) +
                           " is 0, so its enhancement is written as inf or nan; check the "
                           "calculation of that case");
 }
 
-std::string more_records(const Variant& v, Position p, std::int64_t rows) {
+Said more_records(const Variant& v, Position p, std::int64_t rows) {
     return warning_at(parameter_file, p,
                       "more records follow the " + std::to_string(rows) +
                           " that N.txt counts: N.txt is probably older than datos.txt; " +
@@ -347,9 +351,8 @@ static std::string wide_text(wide x) {
     return {digits.rbegin(), digits.rend()};
 }
 
-std::string index_differs(const char* result, Position result_at, long long result_index,
-                          const char* pure, Position pure_at, long long pure_index,
-                          wide difference) {
+Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
+                   Position pure_at, long long pure_index, wide difference) {
     std::string what = "the index " + std::to_string(result_index);
     what += difference == 0
                 ? " differs from the index " + std::to_string(pure_index)
@@ -362,8 +365,8 @@ std::string index_differs(const char* result, Position result_at, long long resu
                              "here on each enhancement divides two different cases"));
 }
 
-std::string out_of_order(const char* name, Position p, std::int64_t row, long long index,
-                         long long expected) {
+Said out_of_order(const char* name, Position p, std::int64_t row, long long index,
+                  long long expected) {
     return warning_at(name, p,
                       "row " + std::to_string(row) + " has the index " + std::to_string(index) +
                           " where " + std::to_string(expected) +
@@ -373,7 +376,7 @@ std::string out_of_order(const char* name, Position p, std::int64_t row, long lo
                           "; write the rows in the order of datos.txt");
 }
 
-std::string more_rows(const char* name, Position p, std::int64_t rows, bool earlier_run) {
+Said more_rows(const char* name, Position p, std::int64_t rows, bool earlier_run) {
     return warning_at(name, p,
                       "more rows follow the " + std::to_string(rows) + " that N.txt counts" +
                           (earlier_run
@@ -382,15 +385,15 @@ std::string more_rows(const char* name, Position p, std::int64_t rows, bool earl
                                : ": check that the table holds the rows of this study alone"));
 }
 
-std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,
-                            std::string_view why) {
+Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
+                     std::string_view why) {
     std::string text = std::string(name) + ": reading stopped before " + std::string(unit) + " " +
                        std::to_string(row);
     if (!why.empty()) text += " (" + std::string(why) + ")";
-    return text;
+    return problem(text);
 }
 
-std::string no_numbers() {
+Said no_numbers() {
     return warning(parameter_file, "the file holds no number, so the count is 0: check that it "
                                    "is the parameter table of the study");
 }
@@ -401,8 +404,8 @@ static std::string row_number_column(std::int64_t width) {
            "numbers, as pandas writes them unless told index=False; delete that column";
 }
 
-std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
-                              bool row_numbers) {
+Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
+                       bool row_numbers) {
     std::int64_t other = width == 9 ? 10 : 9;
     std::string fits = row_numbers ? row_number_column(width)
                        : fields % other == 0
@@ -416,12 +419,10 @@ std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int6
                                        std::to_string(fields % width) + "; " + fits);
 }
 
-std::string row_numbers(std::int64_t width) {
-    return warning(parameter_file, row_number_column(width));
-}
+Said row_numbers(std::int64_t width) { return warning(parameter_file, row_number_column(width)); }
 
-std::string too_many_records() {
-    return std::string(parameter_file) + ": more records than a signed 32-bit count holds";
+Said too_many_records() {
+    return problem(std::string(parameter_file) + ": more records than a signed 32-bit count holds");
 }
 
 } // namespace enh

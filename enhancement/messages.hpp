@@ -16,37 +16,48 @@
 
 namespace enh {
 
-// "program: what" on standard error.
-void report(const char* program, std::string_view what);
+// What is said, and whether it is a warning, which leaves the exit status
+// as it is but for --strict, or an error.
+enum class Severity : std::uint8_t { error, warning };
+struct Said {
+    Severity severity = Severity::error;
+    std::string text;
+};
 
-// Whether any warning has been reported.
-bool any_warning();
+// "program: text" on standard error.
+void report(const char* program, const Said& said);
+
+// The warnings reported so far.
+std::size_t warnings_given();
+
+// An error of text.
+Said problem(std::string text);
 
 // "name:line:column: what".
 std::string at(const char* name, Position p, std::string_view what);
 
 // "name:line:column: warning: what" and "name: warning: what".
-std::string warning_at(const char* name, Position p, std::string_view what);
-std::string warning(const char* name, std::string_view what);
+Said warning_at(const char* name, Position p, std::string_view what);
+Said warning(const char* name, std::string_view what);
 
 // The system's text for an errno value. Unlike strerror, safe on any thread.
 std::string error_text(int error);
 
 // Files that cannot be opened, read or written.
-std::string cannot_open(const char* name, int error, const char* hint);
-std::string unreadable(const char* name, int error);
-std::string cannot_write(std::string_view name, std::string_view why);
-std::string cannot_replace(std::string_view name, std::string_view why);
+Said cannot_open(const char* name, int error, const char* hint);
+Said unreadable(const char* name, int error);
+Said cannot_write(std::string_view name, std::string_view why);
+Said cannot_replace(std::string_view name, std::string_view why);
 // Why an output's link is not followed: it, or the link it leads to (link,
 // where not itself), is another user's in a folder that everyone may write.
 std::string link_not_followed(std::string_view link);
 // "cannot set the owner of 'name': why", of what it names.
-std::string cannot_set(std::string_view name, std::string_view what, std::string_view why);
-std::string cannot_print(int error);
-std::string memory_ran_out();
+Said cannot_set(std::string_view name, std::string_view what, std::string_view why);
+Said cannot_print(int error);
+Said memory_ran_out();
 
 // The arguments that the tools ignore, quoted and separated by commas.
-std::string arguments_ignored(const char* program, std::string_view quoted);
+Said arguments_ignored(const char* program, std::string_view quoted);
 
 // "expected a number, found 'abc'" for a mismatch, with what to do where the
 // text shows a decimal comma or a wide encoding.
@@ -61,8 +72,8 @@ bool is_not_a_number(std::string_view text);
 
 // That a record or row of a table of width fields begins inside a line: at
 // the line that makes it so where that is known, else at the record.
-std::string begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
-                          std::int64_t width);
+Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
+                   std::int64_t width);
 
 // "run tally9 to count the records", and "... first ..." where N.txt is
 // missing.
@@ -70,43 +81,42 @@ std::string count_hint(const Variant& v);
 std::string count_first_hint(const Variant& v);
 
 // What enhance says of N.txt.
-std::string no_count(const Variant& v);
-std::string count_mismatch(const Variant& v, const Applied& a);
-std::string count_too_large();
-std::string count_negative(const Variant& v, Position at, long long n);
-std::string count_as_real(const Variant& v, Position at, long long n);
+Said no_count(const Variant& v);
+Said count_mismatch(const Variant& v, const Applied& a);
+Said count_too_large();
+Said count_negative(const Variant& v, Position at, long long n);
+Said count_as_real(const Variant& v, Position at, long long n);
 
 // What enhance says of the tables.
-std::string header_holds_numbers(const char* name, Position at);
-std::string index_not_whole(const char* name, Position at);
-std::string ended_after(const char* name, std::int64_t read, std::int64_t rows,
-                        std::string_view unit, std::string_view hint);
+Said header_holds_numbers(const char* name, Position at);
+Said index_not_whole(const char* name, Position at);
+Said ended_after(const char* name, std::int64_t read, std::int64_t rows, std::string_view unit,
+                 std::string_view hint);
 std::string datos_older_hint(const Variant& v);
 std::string fewer_rows_hint(const Variant& v, std::int64_t rows);
 // A mismatch that stops one of enhance's tables, a result table where
 // rows, datos.txt where not; after_header: at the first row after the
 // header line.
-std::string stops_table(const char* name, const Applied& a, bool rows, bool after_header);
-std::string prints_as_zero(Position at, std::size_t column, double value);
-std::string pure_zero(const char* name, Position at, std::int64_t row);
-std::string more_records(const Variant& v, Position at, std::int64_t rows);
+Said stops_table(const char* name, const Applied& a, bool rows, bool after_header);
+Said prints_as_zero(Position at, std::size_t column, double value);
+Said pure_zero(const char* name, Position at, std::int64_t row);
+Said more_records(const Variant& v, Position at, std::int64_t rows);
 // Two indexes' difference, which may pass long long.
 __extension__ using wide = __int128;
-std::string index_differs(const char* result, Position result_at, long long result_index,
-                          const char* pure, Position pure_at, long long pure_index,
-                          wide difference);
-std::string out_of_order(const char* name, Position at, std::int64_t row, long long index,
-                         long long expected);
-std::string more_rows(const char* name, Position at, std::int64_t rows, bool earlier_run);
-std::string reading_stopped(const char* name, std::string_view unit, std::int64_t row,
-                            std::string_view why);
+Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
+                   Position pure_at, long long pure_index, wide difference);
+Said out_of_order(const char* name, Position at, std::int64_t row, long long index,
+                  long long expected);
+Said more_rows(const char* name, Position at, std::int64_t rows, bool earlier_run);
+Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
+                     std::string_view why);
 
 // What tally says.
-std::string no_numbers();
+Said no_numbers();
 // row_numbers: the lines hold a column of row numbers besides records.
-std::string numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
-                              bool row_numbers);
-std::string row_numbers(std::int64_t width);
-std::string too_many_records();
+Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
+                       bool row_numbers);
+Said row_numbers(std::int64_t width);
+Said too_many_records();
 
 } // namespace enh

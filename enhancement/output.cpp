@@ -183,8 +183,8 @@ static std::string create_file(Output& out, Naming) {
     return {};
 }
 
-static std::string settle(Output&) { return {}; }
-static std::string name_file(Output&) { return {}; }
+static Said settle(Output&) { return {}; }
+static Said name_file(Output&) { return {}; }
 
 #else
 
@@ -285,8 +285,8 @@ static std::string create_file(Output& out, Naming naming) {
 // The new file takes the old one's owner and group where this process may
 // set them (as root), or its group alone where it may set that, as sed -i
 // does, and then its permissions; otherwise it is this process's. Gives
-// what could not be set, or "".
-static std::string settle(Output& out) {
+// what could not be set, or nothing.
+static Said settle(Output& out) {
     int fd = fileno(out.file);
     if (out.keep_owner) {
         auto uid = static_cast<uid_t>(out.uid);
@@ -304,7 +304,7 @@ static std::string settle(Output& out) {
 
 // The complete file without a name takes one beside the target, no one's
 // yet, to be renamed into its place.
-static std::string name_file(Output& out) {
+static Said name_file(Output& out) {
     if (!out.temp.empty()) return {};
     std::string fd = "/proc/self/fd/" + std::to_string(fileno(out.file));
     int error = 0;
@@ -398,20 +398,21 @@ Output::~Output() { discard(*this); }
 
 bool commit(Output& out, const char* program) {
     flush(out);
-    std::string failed = out.error != 0 ? cannot_write(out.name, error_text(out.error)) : "";
-    if (failed.empty() && !out.in_place) failed = settle(out);
+    Said failed = out.error != 0 ? cannot_write(out.name, error_text(out.error)) : Said{};
+    if (failed.text.empty() && !out.in_place) failed = settle(out);
     // From the name's first moment to its last, a signal waits, and then
     // finds it armed.
     [[maybe_unused]] HoldSignals held;
-    if (failed.empty() && !out.in_place) failed = name_file(out);
+    if (failed.text.empty() && !out.in_place) failed = name_file(out);
     close(out);
-    if (failed.empty() && out.error != 0) failed = cannot_write(out.name, error_text(out.error));
-    if (failed.empty() && !out.in_place) {
+    if (failed.text.empty() && out.error != 0)
+        failed = cannot_write(out.name, error_text(out.error));
+    if (failed.text.empty() && !out.in_place) {
         std::error_code ec;
         fs::rename(out.temp, out.target, ec);
         if (ec) failed = cannot_replace(out.name, ec.message());
     }
-    if (failed.empty()) {
+    if (failed.text.empty()) {
         out.temp.clear();
         armed = 0;
         return true;

@@ -90,7 +90,7 @@ int guarded(const char* program, int (*run)(int, char**), int argc, char** argv)
         report(program, memory_ran_out());
         return 1;
     } catch (const std::exception& e) {
-        report(program, e.what());
+        report(program, problem(e.what()));
         return 1;
     }
 }

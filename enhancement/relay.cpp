@@ -73,7 +73,7 @@ void Relay::say_held(std::size_t t, std::int64_t i, About but) {
     const std::vector<Message>& m = f.current->messages;
     for (; f.said < m.size() && m[f.said].row <= i; ++f.said)
         if (but == About::anything || m[f.said].about != but || m[f.said].row != i)
-            report(f.table->program, m[f.said].text);
+            report(f.table->program, m[f.said].what);
 }
 
 bool Relay::holds(std::size_t t, std::int64_t i, About what) const {

@@ -21,11 +21,11 @@ static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 const char* unit(const Table& t) { return t.role == Role::parameters ? "record" : "row"; }
 
 // Says text now, or holds it for its row, with what it is about.
-static void say(Table& t, std::string text, About about = About::anything) {
+static void say(Table& t, Said what, About about = About::anything) {
     if (t.held)
-        t.held->push_back({t.row, std::move(text), about});
+        t.held->push_back({t.row, std::move(what), about});
     else
-        report(t.program, text);
+        report(t.program, what);
 }
 
 // Whether the first line of a result table reads as one of its rows, as the

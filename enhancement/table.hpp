@@ -8,6 +8,7 @@
 #include "cursor.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
+#include "messages.hpp"
 #include "record_lines.hpp"
 #include "unset.hpp"
 
@@ -30,7 +31,7 @@ enum class About : std::uint8_t { anything, order, more_rows };
 
 struct Message {
     std::int64_t row;
-    std::string text;
+    Said what;
     About about = About::anything;
 };
 

@@ -9,11 +9,11 @@
 // - enhance's tables read the same rows, values, places, texts and messages
 //   in runs as record by record.
 #include "apply.hpp"
+#include "count.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
 #include "numbers.hpp"
-#include "count.hpp"
 #include "table.hpp"
 
 #include <algorithm>
@@ -213,7 +213,8 @@ std::vector<std::string> fill_table(std::string_view text, Role role, const Vari
         }
         for (const Message& m : b->messages)
             said.push_back(std::to_string(m.row) + " " + std::to_string(static_cast<int>(m.about)) +
-                           " " + m.text);
+                           " " + std::to_string(static_cast<int>(m.what.severity)) + " " +
+                           m.what.text);
         said.push_back("fails at " + std::to_string(b->fails_at) + ", shifted from " +
                        std::to_string(b->shifted_from));
     }
