@@ -105,29 +105,6 @@ inline char* format_fixed(char* first, double value) {
     return write_millionths(p, millionths);
 }
 
-// Writes what format_fixed writes for the double of a scanned text, from its
-// digits alone, where they decide it: below 10^9, with at most six decimals,
-// or with a digit other than zero among the six and a seventh and eighth
-// that put the text more than 0.06 millionths from the halfway point (not
-// from 0.44 to 0.56 millionths past the sixth decimal). Below 10^9 the
-// double nearest to a text lies within 6e-8 of it. Returns
-// null, having written nothing of use, where the digits do not decide; the
-// value of a text that they do decide is zero or at least 0.0000005 in
-// magnitude. "+.5" is "0.500000", "-0" is "-0.000000", "0.9999996" is
-// "1.000000".
-char* fixed_from_decimal(char* out, const Decimal& d);
-
-// Writes what format_fixed writes for the double of the text at first, where
-// the text is that already but for its last decimals: an optional minus, an
-// integer part of one to seven digits that begins with no zero but 0 alone,
-// a point and one to fifteen decimals, then whitespace, where 32 bytes from
-// first can be read (up to readable). Up to six decimals are written out to
-// six; past six, the seventh and eighth round them where they decide it, as for
-// fixed_from_decimal, and the rounding does not carry into the integer
-// part. Returns null, having written nothing of use, where the text is not
-// so, and on a big-endian machine. Writes up to 24 bytes.
-char* fixed_from_text(char* out, const char* first, const char* readable);
-// The same for text that the index has checked up to checked_end.
 // How the digits past the sixth decimal round the six, told by the seventh
 // and the eighth (0 where there is none) alone: where they put the text more
 // than 0.06 millionths from the halfway point, which is farther than the
@@ -141,22 +118,32 @@ constexpr Rounding rounding_of(unsigned seventh, unsigned eighth) {
     return Rounding::undecided;
 }
 
-// fixed_from_text once 32 bytes from first can be read; Checked: the index
-// has checked them, and a digit is told by one bit. Inline, as the runs of
-// datos.txt call it twice a record.
-template <bool Checked> inline char* copy_fixed(char* out, const char* first) {
+// How far before its end copy_fixed reads text.
+inline constexpr std::ptrdiff_t fixed_reach = 32;
+
+// Writes what format_fixed writes for the double of the text at first, where
+// the text is that already but for its last decimals: an optional minus, an
+// integer part of one to seven digits that begins with no zero but 0 alone,
+// a point and one to fifteen decimals, then whitespace. The text is checked
+// by the index, which tells a digit by one bit, and fixed_reach bytes from
+// first can be read. Up to six decimals are written out to six; past six,
+// the seventh and eighth round them where they decide it, and the rounding
+// does not carry into the integer part. Returns null, having written nothing
+// of use, where the text is not so, and on a big-endian machine. Writes up
+// to 24 bytes. Inline, as the runs of datos.txt call it twice a record.
+inline char* copy_fixed(char* out, const char* first) {
     // Eight bytes at a time, as numbers.hpp reads them: the integer part ends
     // within eight bytes and the decimals within sixteen, and 32 bytes hold
     // the text and the byte after it.
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     auto stops = [](const char* at) {
         std::uint64_t word = eight::load(at);
-        return Checked ? eight::checked_non_digits(word) : eight::non_digits(word);
+        return eight::checked_non_digits(word);
     };
     const char* p = first + (*first == '-');
     // One digit before the point, as most have, or up to seven.
     int whole = 1;
-    if (p[1] != '.' || !(Checked ? eight::checked_digit(p[0]) : is_digit(p[0]))) {
+    if (p[1] != '.' || !eight::checked_digit(p[0])) {
         std::uint64_t stop = stops(p);
         if (stop == 0) return nullptr;
         whole = std::countr_zero(stop) >> 3;
@@ -171,18 +158,15 @@ template <bool Checked> inline char* copy_fixed(char* out, const char* first) {
         n = 8 + (std::countr_zero(stop) >> 3);
     }
     // Of checked text, only whitespace lies at or below ' '.
-    const bool blank_follows =
-        Checked ? static_cast<unsigned char>(decimals[n]) <= ' ' : is_blank(decimals[n]);
-    if (n == 0 || !blank_follows) return nullptr;
+    if (n == 0 || static_cast<unsigned char>(decimals[n]) > ' ') return nullptr;
     std::memcpy(out, first, 24);
     char* six = out + (decimals - first); // the six decimals written
     if (n <= 6) {
         std::memcpy(six + n, "00000000", 8);
         return six + 6;
     }
-    // More decimals: the seventh and the eighth decide, as for
-    // fixed_from_decimal, where they can and the first six are not all that
-    // stands.
+    // More decimals: the seventh and the eighth decide, where they can and
+    // the first six are not all that stands.
     Rounding r = rounding_of(static_cast<unsigned>(decimals[6] - '0'),
                              n > 7 ? static_cast<unsigned>(decimals[7] - '0') : 0u);
     if (r == Rounding::undecided) return nullptr;
@@ -194,13 +178,6 @@ template <bool Checked> inline char* copy_fixed(char* out, const char* first) {
         ++six[i];
     }
     return six + 6;
-}
-
-// How far before its end copy_fixed reads text.
-inline constexpr std::ptrdiff_t fixed_reach = 32;
-
-inline char* fixed_from_checked_text(char* out, const char* first, const char* checked_end) {
-    return checked_end - first < fixed_reach ? nullptr : copy_fixed<true>(out, first);
 }
 
 } // namespace enh

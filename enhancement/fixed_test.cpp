@@ -83,20 +83,9 @@ TEST(FormatFixed, WritesWhatPrintfWrites) {
 
 // Texts whose digits decide how they print are written from their digits, as
 // printf writes their double.
-TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
-    auto from_text = [](const std::string& t) {
-        char text[64];
-        char* end = enh::fixed_from_decimal(text, enh::scan_decimal(t.data(), t.data() + t.size()));
-        return end ? std::string(text, end) : "undecided";
-    };
-    auto printf_text = [](const std::string& t) {
-        return printf_lf(std::strtod(t.c_str(), nullptr));
-    };
-    auto decides = [](const std::string& t) {
-        char text[64];
-        return enh::fixed_from_decimal(text, enh::scan_decimal(t.data(), t.data() + t.size())) !=
-               nullptr;
-    };
+// A text that is not copied is written from its value, as printf writes
+// that: texts of every layout, edge and tie.
+TEST(FormatFixed, TextsAsTheirValues) {
     for (std::string t : {"0",
                           "-0",
                           "+0",
@@ -134,76 +123,25 @@ TEST(FormatFixed, DecimalsFromTheirOwnDigits) {
                           "999999999.00000043",
                           "999999999.00000057",
                           "-999999998.99999943"}) {
-        ASSERT_TRUE(decides(t)) << t;
-        EXPECT_EQ(from_text(t), printf_text(t)) << t;
+        char text[64];
+        std::string written(text,
+                            format_fixed(text, enh::real_value(t.data(), t.data() + t.size())));
+        EXPECT_EQ(written, printf_lf(std::strtod(t.c_str(), nullptr))) << t;
     }
-    for (std::string t : {"1.00000044", "1.0000005", "1.00000056", "1234567890", "1234567890.5",
-                          "0.0000006", "-0.00000099", "1e9", "5e-7", "1.23456745e0"})
-        EXPECT_FALSE(decides(t)) << t;
-
-    std::mt19937_64 random(11);
-    auto digits = [&](std::size_t n) {
-        std::string d;
-        for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
-        return d;
-    };
-    std::size_t decided = 0;
-    for (int i = 0; i < 2000000; ++i) {
-        std::string t = random() % 4 == 0 ? "-" : random() % 8 == 0 ? "+" : "";
-        t += std::string(random() % 3, '0');
-        std::size_t whole = random() % 10, fraction = random() % 14;
-        t += random() % 4 == 0 ? std::string(whole, '9') : digits(whole);
-        if (whole == 0 && fraction == 0) t += "0";
-        if (fraction > 0 || random() % 2) {
-            t += '.';
-            t += random() % 4 == 0 ? std::string(fraction, random() % 2 ? '9' : '0') + digits(3)
-                                   : digits(fraction);
-        }
-        if (random() % 4 == 0) {
-            t += 'e';
-            t += std::to_string(static_cast<int>(random() % 11) - 5);
-        }
-        if (!decides(t)) continue;
-        ++decided;
-        ASSERT_EQ(from_text(t), printf_text(t)) << t;
-    }
-    EXPECT_GT(decided, 1000000u);
-
-    // Small texts with many decimals: up to 19 digits past the sixth.
-    decided = 0;
-    for (int i = 0; i < 200000; ++i) {
-        std::string t = random() % 2 ? "-0." : "0.";
-        std::size_t zeros = random() % 7, more = 8 + random() % 12;
-        t += std::string(zeros, '0');
-        t += digits(1 + random() % 3);
-        t += std::string(random() % 2 ? 0 : random() % more, random() % 2 ? '9' : '0');
-        t += digits(more);
-        if (!decides(t)) continue;
-        ++decided;
-        ASSERT_EQ(from_text(t), printf_text(t)) << t;
-    }
-    EXPECT_GT(decided, 100000u);
 }
 
 // Texts that are "%lf"'s but for their last zeros are copied, and they are
-// as printf writes their double; any other text is left to the digits.
+// as printf writes their double; any other text is not copied.
 TEST(FormatFixed, TextsThatAreAlreadyFixed) {
     if constexpr (std::endian::native != std::endian::little)
         GTEST_SKIP() << "texts are copied eight bytes at a time on little-endian machines";
+    // As the index has checked it: bytes of the reals and blanks, far from
+    // its end.
     auto copied = [](const std::string& t) {
-        std::string text = t + " 1.5 and room for the copy to read";
+        std::string checked = t + " 1.5 -2.5e3\t3 .4 5.\n6E+7 8 9.5 10";
         char out[32];
-        char* end = enh::fixed_from_text(out, text.data(), text.data() + text.size());
-        std::string result = end ? std::string(out, end) : "not copied";
-        // Text of the bytes that the index takes is copied the same way
-        // where the index has checked it.
-        if (t.find_first_not_of("0123456789+-.eE") == std::string::npos) {
-            std::string checked = t + " 1.5 -2.5e3\t3 .4 5.\n6E+7 8 9.5 10";
-            end =
-                enh::fixed_from_checked_text(out, checked.data(), checked.data() + checked.size());
-            EXPECT_EQ(end ? std::string(out, end) : "not copied", result) << t;
-        }
-        return result;
+        char* end = enh::copy_fixed(out, checked.data());
+        return end ? std::string(out, end) : "not copied";
     };
     for (std::string t : {"0.5",
                           "-0.0",
@@ -241,7 +179,6 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
                           "1.5E3",
                           "1.5.3",
                           "--1.5",
-                          "1.5x",
                           "1.1234565",
                           "1.1234564999",
                           "1.12345644",
@@ -255,12 +192,6 @@ TEST(FormatFixed, TextsThatAreAlreadyFixed) {
                           "123456789012345678901234567890",
                           "1.12345678901234567890123456"})
         EXPECT_EQ(copied(t), "not copied") << t;
-    // Text that ends too near the end of what can be read is left too.
-    std::string t = "0.5 ";
-    char out[32];
-    EXPECT_EQ(enh::fixed_from_text(out, t.data(), t.data() + t.size()), nullptr);
-    EXPECT_EQ(enh::fixed_from_checked_text(out, t.data(), t.data() + t.size()), nullptr);
-
     std::mt19937_64 random(12);
     std::size_t taken = 0;
     for (int i = 0; i < 200000; ++i) {

@@ -110,35 +110,24 @@ struct RecordSink : Start {
 
     RecordSink(const Table& table, char* text, const char* region_end = nullptr)
         : Start(table, false), out(text), checked_end(region_end) {}
-    // Far: the field lies in the region, fixed_reach bytes or more before
-    // its end.
+    // Far: the field lies in the region, which has checked its text,
+    // fixed_reach bytes or more before its end: where the text is written as
+    // the table writes it, it is copied.
     template <bool Far = false>
     [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
-        char* end = nullptr;
-        double x = 0;
-        if (f.first) {
-            // From the text, or from its digits, where they decide it.
-            end = Far           ? copy_fixed<true>(out, f.first)
-                  : checked_end ? fixed_from_checked_text(out, f.first, checked_end)
-                                : fixed_from_text(out, f.first, f.readable);
-            if (end) {
-                *end++ = '\t';
-                out = end;
+        if constexpr (Far) {
+            if (char* copied = copy_fixed(out, f.first)) {
+                *copied = '\t';
+                out = copied + 1;
                 return;
             }
-            Decimal d = checked_end ? decimal_of(f, checked_end) : decimal_of(f);
-            end = fixed_from_decimal(out, d);
-            if (!end) x = decimal_value(d, f.first);
-        } else {
-            x = real_of(c, f);
         }
-        if (!end) {
-            end = format_fixed(out, x);
-            std::string_view written(out, static_cast<std::size_t>(end - out));
-            if (x != 0 && !t.warned_small[k] && (written == "0.000000" || written == "-0.000000")) {
-                zero_at[k] = locate(c, f);
-                value[k] = x;
-            }
+        const double x = Far ? decimal_value(decimal_of(f, checked_end), f.first) : real_of(c, f);
+        char* end = format_fixed(out, x);
+        std::string_view written(out, static_cast<std::size_t>(end - out));
+        if (x != 0 && !t.warned_small[k] && (written == "0.000000" || written == "-0.000000")) {
+            zero_at[k] = locate(c, f);
+            value[k] = x;
         }
         *end++ = '\t';
         out = end;

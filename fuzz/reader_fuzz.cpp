@@ -131,33 +131,19 @@ void check_fields(std::string_view text) {
             if (std::bit_cast<std::uint64_t>(real_value(p, r.ptr)) !=
                 std::bit_cast<std::uint64_t>(expected))
                 std::abort();
-            // Where its digits decide its six decimals, they are printf's.
-            char mine[64], theirs[400];
-            if (char* written = fixed_from_decimal(mine, scan_decimal(p, r.ptr))) {
-                std::snprintf(theirs, sizeof theirs, "%lf", expected);
-                if (std::string_view(mine, static_cast<std::size_t>(written - mine)) != theirs)
-                    std::abort();
-            }
-            // And where the text is already, it is copied, the same way
-            // where it is of the bytes that the index takes.
-            char* copied = fixed_from_text(mine, p, last);
-            if (copied) {
-                std::snprintf(theirs, sizeof theirs, "%lf", expected);
-                if (std::string_view(mine, static_cast<std::size_t>(copied - mine)) != theirs)
-                    std::abort();
-            }
+            // Where the text is already as printf writes it and is of the
+            // bytes that the index takes, it is copied, as printf writes it.
             auto taken = [](char ch) {
                 return is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
                        is_blank(ch);
             };
-            if (last - p >= 32 && std::all_of(p, p + 32, taken)) {
-                char again[64];
-                char* checked = fixed_from_checked_text(again, p, p + 32);
-                if ((checked == nullptr) != (copied == nullptr) ||
-                    (checked &&
-                     std::string_view(again, static_cast<std::size_t>(checked - again)) !=
-                         std::string_view(mine, static_cast<std::size_t>(copied - mine))))
-                    std::abort();
+            if (last - p >= fixed_reach && std::all_of(p, p + fixed_reach, taken)) {
+                char mine[64], theirs[400];
+                if (char* copied = copy_fixed(mine, p)) {
+                    std::snprintf(theirs, sizeof theirs, "%lf", expected);
+                    if (std::string_view(mine, static_cast<std::size_t>(copied - mine)) != theirs)
+                        std::abort();
+                }
             }
             // The usual layouts' value from text of those bytes is the same.
             double usual = 0;
