@@ -178,11 +178,8 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
 // Where a values sink saw what a caller may warn about; line 0 where it saw
 // nothing.
 struct Notes {
-    Position start;                  // the first field of the last record, where it was located
-    std::array<Position, 2> small{}; // the first stored reals below locate_below
-    Position zero;                   // the first stored real that is zero, with locate_zero
-    Position integer_goes_on;        // an integer field whose text goes on as a real, as "1.0" does
-    Position index_not_whole;        // an index written as a real that is not whole, as "1.5"
+    Position start;           // the first field of the last record, where it was located
+    Position integer_goes_on; // an integer field whose text goes on as a real, as "1.0" does
 };
 
 // The sink that keeps the values of the stored fields, in template order,
@@ -190,29 +187,18 @@ struct Notes {
 struct Values {
     std::span<double> reals;
     std::span<long long> integers = {};
-    // What it locates, beyond the first field of a record that begins
-    // inside a line: that of every record, the stored reals other than zero
-    // below this magnitude, and the first stored real that is zero.
+    // Where it locates the first field of every record, beyond that of a
+    // record that begins inside a line.
     bool locate_start = false;
-    double locate_below = 0.0;
-    bool locate_zero = false;
     Notes notes;
 
     void begin(Cursor& c, const Field& f, bool inside) {
         if (inside || locate_start) notes.start = locate(c, f);
     }
-    void real(std::size_t k, Cursor& c, const Field& f) {
-        double x = real_of(c, f);
-        reals[k] = x;
-        if (x == 0 && locate_zero && notes.zero.line == 0) notes.zero = locate(c, f);
-        if (x != 0 && (x < 0 ? -x : x) < locate_below && k < notes.small.size() &&
-            notes.small[k].line == 0)
-            notes.small[k] = locate(c, f);
-    }
+    void real(std::size_t k, Cursor& c, const Field& f) { reals[k] = real_of(c, f); }
     void integer(std::size_t k, Index i, Cursor& c, const Field& f) {
         if (k != discarded) integers[k] = i.value;
         if (f.goes_on && notes.integer_goes_on.line == 0) notes.integer_goes_on = locate(c, f);
-        if (!i.whole && notes.index_not_whole.line == 0) notes.index_not_whole = locate(c, f);
     }
 };
 

@@ -17,9 +17,11 @@
 #include "table.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,29 @@ struct Step {
     std::vector<double> reals;
     long long integer;
     Notes seen;
+    std::array<Position, 2> small{};
+    Position index_not_whole;
+};
+
+// The values sink, noting beyond what it notes what enhance's tables locate
+// as they read: the first stored reals other than zero below 1e-6, which
+// print as zero, and the first index that is not whole.
+struct Noting {
+    Values values;
+    std::array<Position, 2> small{};
+    Position index_not_whole;
+
+    void begin(Cursor& c, const Field& f, bool inside) { values.begin(c, f, inside); }
+    void real(std::size_t k, Cursor& c, const Field& f) {
+        values.real(k, c, f);
+        double x = values.reals[k];
+        if (x != 0 && std::fabs(x) < 1e-6 && k < small.size() && small[k].line == 0)
+            small[k] = locate(c, f);
+    }
+    void integer(std::size_t k, Index i, Cursor& c, const Field& f) {
+        values.integer(k, i, c, f);
+        if (!i.whole && index_not_whole.line == 0) index_not_whole = locate(c, f);
+    }
 };
 
 std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t chunk,
@@ -56,14 +81,15 @@ std::vector<Step> read_all(std::string_view text, const Template& t, std::size_t
     Cursor s = memory_cursor(text, regions ? Finding::listed : Finding::scanned, chunk);
     // Each application but the last takes at least one byte.
     for (std::size_t i = 0; i <= text.size() + 1; ++i) {
-        Step step{{}, std::vector<double>(t.reals, -1.0), -1, {}};
-        Values values;
-        values.reals = step.reals;
-        values.integers = {&step.integer, 1};
-        values.locate_start = true;
-        values.locate_below = 1e-6;
-        step.applied = apply(s, t, values);
-        step.seen = values.notes;
+        Step step{{}, std::vector<double>(t.reals, -1.0), -1, {}, {}, {}};
+        Noting noting;
+        noting.values.reals = step.reals;
+        noting.values.integers = {&step.integer, 1};
+        noting.values.locate_start = true;
+        step.applied = apply(s, t, noting);
+        step.seen = noting.values.notes;
+        step.small = noting.small;
+        step.index_not_whole = noting.index_not_whole;
         steps.push_back(step);
         Outcome o = step.applied.outcome;
         if (o == Outcome::end || o == Outcome::mismatch || o == Outcome::cut_short) return steps;
@@ -89,8 +115,8 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
         auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };
         if (x.begun != y.begun || (x.begun && !same(p.start, q.start)) ||
             !same(p.integer_goes_on, q.integer_goes_on) ||
-            !same(p.index_not_whole, q.index_not_whole) || !same(p.small[0], q.small[0]) ||
-            !same(p.small[1], q.small[1]))
+            !same(a[i].index_not_whole, b[i].index_not_whole) ||
+            !same(a[i].small[0], b[i].small[0]) || !same(a[i].small[1], b[i].small[1]))
             std::abort();
         for (std::size_t k = 0; k < a[i].reals.size(); ++k)
             if (std::bit_cast<std::uint64_t>(a[i].reals[k]) !=
