@@ -177,7 +177,7 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     bool later_read = false;
     std::jthread other([&] {
         try {
-            Cursor c = file_cursor(second.get(), Finding::counted);
+            Cursor c = file_cursor(second.get(), Finding::scanned);
             c.in.started = true; // a byte order mark there is text
             later.counted = count_reals(c, t);
             later.error = c.in.error;
@@ -186,7 +186,7 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
         }
     });
     {
-        Cursor c = file_cursor(file, Finding::counted);
+        Cursor c = file_cursor(file, Finding::scanned);
         c.in.limit = seam;
         n.counted = count_reals(c, t);
         n.error = c.in.error;
@@ -218,7 +218,7 @@ FileCounted count_reals_in_file(std::FILE* file, const char* path, const Templat
 #else
     (void)path, (void)halves_from;
 #endif
-    Cursor c = file_cursor(file, Finding::counted);
+    Cursor c = file_cursor(file, Finding::scanned);
     n.counted = count_reals(c, t);
     n.error = c.in.error;
     return n;

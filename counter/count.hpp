@@ -42,7 +42,8 @@ bool numbered_lines(Cursor& c, std::int64_t width);
 
 // Applies t, a template of discarded reals and blanks, until it reports end
 // of input or a mismatch, and counts the reals it reads: it completes
-// ceil(fields / width) times. c finds its fields as Finding::counted.
+// ceil(fields / width) times. c finds its fields on their own (Finding::scanned): count_reals
+// counts whole regions by their masks itself.
 Counted count_reals(Cursor& c, const Template& t);
 
 } // namespace enh

@@ -22,7 +22,7 @@ const std::size_t chunks[] = {1, 7, 16, 64, 4096};
 std::string said(const std::string& text, int width, std::size_t chunk) {
     std::string format;
     for (int i = 0; i < width; ++i) format += "%*lf\t";
-    Cursor c = memory_cursor(text, Finding::counted, chunk);
+    Cursor c = memory_cursor(text, Finding::scanned, chunk);
     Counted n = count_reals(c, compile(format));
     return n.lines.record < 0 ? "" : begins_inside("datos.txt", n.lines, "record", width).text;
 }

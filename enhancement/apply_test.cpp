@@ -416,7 +416,7 @@ void expect_regions_read_as_fields(const std::string& text) {
     std::int64_t fields = 0;
     Applied last;
     while ((last = apply(one_by_one, compile("%*lf"), {})).outcome == Outcome::complete) ++fields;
-    Cursor s = memory_cursor(text, Finding::counted);
+    Cursor s = memory_cursor(text, Finding::scanned);
     Counted counted = count_reals(s, variant(9).counting_template);
     EXPECT_EQ(counted.fields, fields);
     EXPECT_EQ(counted.applied.outcome, last.outcome);

@@ -22,7 +22,6 @@ namespace enh {
 enum class Finding : std::uint8_t {
     scanned, // each field on its own
     listed,  // by a region's list of where its reals begin, where the text allows
-    counted, // each field on its own; count_reals counts whole regions by their masks
 };
 
 struct Cursor {
@@ -273,7 +272,7 @@ void leave_region(Cursor& c);
 // reads a field leaves the region first, at the cursor.
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
-// For Finding::counted: indexes the text at the cursor, where a field
+// For count_reals: indexes the text at the cursor, where a field
 // begins, as a region without a list, its lines checked against records of
 // period reals (1 to 64), of which phase come before the cursor; null where
 // it does not pass the check. Masked, with the masks of where its reals and

@@ -91,7 +91,7 @@ TEST(Input, KeepsAReadErrorInTheMiddleOfAFile) {
         Failing failing{text, 0, fails_at};
         std::FILE* file = fopencookie(&failing, "rb", {read_failing, nullptr, nullptr, nullptr});
         ASSERT_NE(file, nullptr);
-        Cursor s = file_cursor(file, Finding::counted);
+        Cursor s = file_cursor(file, Finding::scanned);
         Counted c = count_reals(s, variant(9).counting_template);
         EXPECT_EQ(s.in.error, EIO);
         EXPECT_LE(c.fields, static_cast<std::int64_t>(fails_at / 2 + 1));

@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the blocks.
     if (t.reals == 0 && t.integers == 0 && field_count(t) >= 9) {
         auto count = [&](std::size_t c) {
-            Cursor s = memory_cursor(text, Finding::counted, c);
+            Cursor s = memory_cursor(text, Finding::scanned, c);
             return count_reals(s, t);
         };
         Counted in_chunks = count(chunk), whole = count(std::size_t{1} << 18);
