@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace enh;
 
@@ -69,17 +71,23 @@ TEST(Relay, GivesTheRowsInOrderOnThreadsOrNot) {
     }
 }
 
-// Whatever is thrown while the threads read, the relay stops and joins them
-// as it ends, and the program goes on to report it.
-TEST(Relay, JoinsItsThreadsWhenSomethingIsThrown) {
-    Tables t(20000);
-    bool caught = false;
+// Whatever is thrown while the threads read, the relay stops its threads as
+// it ends, and joins them: none reads on after it, and none had read to the
+// end, as the blocks waiting to be taken hold only some of the rows.
+TEST(Relay, StopsAndJoinsItsThreadsWhenSomethingIsThrown) {
+    const long long rows = 100000;
+    Tables t(rows);
     try {
         Relay relay({&t.pure, &t.result, &t.params}, true);
         ASSERT_NE(relay.rows_at(0, 0), nullptr);
         throw std::runtime_error("out of memory");
     } catch (const std::runtime_error&) {
-        caught = true;
     }
-    EXPECT_TRUE(caught);
+    const std::int64_t read[] = {t.pure.row, t.result.row, t.params.row};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::int64_t later[] = {t.pure.row, t.result.row, t.params.row};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_LT(read[k], rows) << k;
+        EXPECT_EQ(later[k], read[k]) << k;
+    }
 }
