@@ -1,5 +1,6 @@
 #include "count.hpp"
 
+#include "handoff.hpp"
 #include "program.hpp"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -173,17 +173,13 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     }
     if (seam < 0 || std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
     const std::int64_t width = field_count(t);
-    FileCounted later;
-    bool later_read = false;
-    std::jthread other([&] {
-        try {
-            Cursor c = file_cursor(second.get(), Finding::scanned);
-            c.in.started = true; // a byte order mark there is text
-            later.counted = count_reals(c, t);
-            later.error = c.in.error;
-            later_read = true;
-        } catch (...) {
-        }
+    Producer<FileCounted, 1> other;
+    other.start([&](FileCounted& later) {
+        Cursor c = file_cursor(second.get(), Finding::scanned);
+        c.in.started = true; // a byte order mark there is text
+        later.counted = count_reals(c, t);
+        later.error = c.in.error;
+        return false;
     });
     {
         Cursor c = file_cursor(file, Finding::scanned);
@@ -191,13 +187,14 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
         n.counted = count_reals(c, t);
         n.error = c.in.error;
     }
-    other.join();
+    // None where the other thread ended early.
+    const FileCounted* later = other.take();
     auto clean = [](const FileCounted& h) {
         return h.error == 0 && h.counted.applied.outcome == Outcome::end &&
                h.counted.lines.record < 0 && !h.counted.lines.several;
     };
-    if (later_read && clean(n) && clean(later) && n.counted.fields % width == 0) {
-        n.counted.fields += later.counted.fields;
+    if (later && clean(n) && clean(*later) && n.counted.fields % width == 0) {
+        n.counted.fields += later->counted.fields;
         n.halves = true;
         return true;
     }

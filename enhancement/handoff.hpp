@@ -1,14 +1,18 @@
 // Blocks handed over from one thread to another, in order, through a ring of
 // a few blocks that both reuse: the producer waits while all are full, the
 // consumer while all are empty and the producer has not finished. Why the
-// producer finished early, if it did, passes over the same way.
+// producer finished early, if it did, passes over the same way. A Producer
+// is the thread that fills them: the one way the programs read on another
+// thread.
 #pragma once
 
 #include <array>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace enh {
@@ -73,6 +77,50 @@ template <class Block, std::size_t Size = 4> class Handoff {
     bool stopped_ = false;
     bool finished_ = false;
     std::string failure_;
+};
+
+// A thread that fills blocks, one after another, and hands each over, until
+// fill says there are no more or throws; however it ends, the consumer learns
+// that it has, and why where it ended early. It is stopped and joined as it
+// is destroyed, or before.
+template <class Block, std::size_t Size = 4> class Producer {
+  public:
+    Producer() {}
+    ~Producer() { stop(); }
+    Producer(const Producer&) = delete;
+    Producer& operator=(const Producer&) = delete;
+
+    // fill(block) fills a block, and returns whether more follow.
+    template <class Fill> void start(Fill fill) {
+        thread_ = std::thread([this, fill]() mutable {
+            std::string failure;
+            try {
+                for (bool more = true; more;) {
+                    Block* b = handoff_.claim();
+                    if (!b) break;
+                    more = fill(*b);
+                    handoff_.publish();
+                }
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            handoff_.finish(std::move(failure));
+        });
+    }
+    // As Handoff's.
+    Block* take() { return handoff_.take(); }
+    void release() { handoff_.release(); }
+    std::string failure() { return handoff_.failure(); }
+    // The consumer takes no more; the thread ends.
+    void stop() {
+        if (!thread_.joinable()) return;
+        handoff_.stop();
+        thread_.join();
+    }
+
+  private:
+    Handoff<Block, Size> handoff_;
+    std::thread thread_;
 };
 
 } // namespace enh

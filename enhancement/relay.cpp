@@ -14,39 +14,19 @@ Relay::Relay(std::array<Table*, tables> read, bool threaded) : threaded_(threade
         feeds_[t] = std::make_unique<Feed>(read[t]);
     }
     if (!threaded_) return;
+    // However a thread ends, the main thread is woken, and fails where it
+    // waits for rows that will not come.
     try {
-        for (auto& feed : feeds_) start(*feed);
+        for (auto& feed : feeds_)
+            feed->producer.start([table = feed->table](Rows& b) { return fill_rows(*table, b); });
     } catch (...) {
         stop();
         throw;
     }
 }
 
-void Relay::start(Feed& feed) {
-    feed.thread = std::thread([&f = feed] {
-        // However the thread ends, the main thread is woken, and fails
-        // where it waits for rows that will not come.
-        std::string failure;
-        try {
-            for (bool more = true; more;) {
-                Rows* b = f.handoff.claim();
-                if (!b) break;
-                more = fill_rows(*f.table, *b);
-                f.handoff.publish();
-            }
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-        f.handoff.finish(std::move(failure));
-    });
-}
-
 void Relay::stop() {
-    for (auto& feed : feeds_) {
-        if (!feed->thread.joinable()) continue;
-        feed->handoff.stop();
-        feed->thread.join();
-    }
+    for (auto& feed : feeds_) feed->producer.stop();
 }
 
 Relay::~Relay() { stop(); }
@@ -58,8 +38,8 @@ const Rows* Relay::rows_at(std::size_t t, std::int64_t i) {
     };
     if (holds(f.current)) return f.current;
     if (threaded_) {
-        if (f.current) f.handoff.release();
-        f.current = f.handoff.take();
+        if (f.current) f.producer.release();
+        f.current = f.producer.take();
     } else {
         fill_rows(*f.table, f.alone);
         f.current = &f.alone;
@@ -91,6 +71,6 @@ std::int64_t Relay::next_to_say(std::size_t t, std::int64_t i) const {
     return next;
 }
 
-std::string Relay::failure(std::size_t t) { return threaded_ ? feeds_[t]->handoff.failure() : ""; }
+std::string Relay::failure(std::size_t t) { return threaded_ ? feeds_[t]->producer.failure() : ""; }
 
 } // namespace enh

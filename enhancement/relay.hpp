@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace enh {
 
@@ -49,14 +48,12 @@ class Relay {
         // Made by a constructor, so that its blocks are not zeroed first.
         explicit Feed(Table* read) : table(read) {}
         Table* table;
-        Handoff<Rows> handoff{};
+        Producer<Rows> producer{};
         Rows alone; // without threads
         // The main thread's place: its block, and the messages of it said.
         Rows* current = nullptr;
         std::size_t said = 0;
-        std::thread thread{};
     };
-    void start(Feed& feed);
 
     std::array<std::unique_ptr<Feed>, tables> feeds_;
     bool threaded_;
