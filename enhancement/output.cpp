@@ -131,7 +131,6 @@ static std::string temp_name(const fs::path& target) {
     std::random_device seed;
     std::uint64_t bits = (std::uint64_t{seed()} << 32) ^ seed();
     char hex[16];
-    std::memset(hex, '0', sizeof hex);
     auto [end, ec] = std::to_chars(hex, hex + sizeof hex, bits, 16);
     (void)ec;
     std::string random(16 - static_cast<std::size_t>(end - hex), '0');
@@ -140,6 +139,20 @@ static std::string temp_name(const fs::path& target) {
     std::string leaf = target.filename().string();
     if (leaf.size() > longest_name - added) leaf.resize(longest_name - added);
     return (target.parent_path() / ("." + leaf + "." + random + ".tmp")).string();
+}
+
+// Gives name a new name beside target that make(name) takes: 0 where it
+// does, or the errno of its failure; another name where one is taken.
+template <class Make>
+static int take_new_name(const fs::path& target, std::string& name, Make make) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        name = temp_name(target);
+        errno = 0;
+        error = make(name);
+    }
+    if (error != 0) name.clear();
+    return error;
 }
 
 #ifdef _WIN32
@@ -166,19 +179,12 @@ static std::string examine(Output& out) {
 }
 
 static std::string create_file(Output& out, Naming) {
-    int error = 0;
-    for (int attempt = 0; attempt < 100 && !out.file; ++attempt) {
-        out.temp = temp_name(out.target);
-        errno = 0;
-        // "x": never opens a file that already exists.
-        out.file = std::fopen(out.temp.c_str(), "wbx");
-        if (!out.file) error = failure();
-        if (!out.file && error != EEXIST) break;
-    }
-    if (!out.file) {
-        out.temp.clear();
-        return error_text(error);
-    }
+    // "x": never opens a file that already exists.
+    int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
+        out.file = std::fopen(name.c_str(), "wbx");
+        return out.file ? 0 : failure();
+    });
+    if (error != 0) return error_text(error);
     arm(out.temp);
     return {};
 }
@@ -252,27 +258,20 @@ static std::string create_file(Output& out, Naming naming) {
         fd = open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
     }
 #endif
-    int error = 0;
     if (fd < 0) {
         // A file system without unnamed files: a name no one can guess, never
         // one that exists, and never through a link.
         [[maybe_unused]] HoldSignals held;
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            out.temp = temp_name(out.target);
-            errno = 0;
-            fd = open(out.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) error = failure();
-            if (fd < 0 && error != EEXIST) break;
-        }
-        if (fd < 0) {
-            out.temp.clear();
-            return error_text(error);
-        }
+        int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
+            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return fd >= 0 ? 0 : failure();
+        });
+        if (error != 0) return error_text(error);
         arm(out.temp);
     }
     out.file = fdopen(fd, "wb");
     if (!out.file) {
-        error = failure();
+        int error = failure();
         close(fd);
         if (!out.temp.empty()) unlink(out.temp.c_str());
         out.temp.clear();
@@ -306,20 +305,15 @@ static Said settle(Output& out) {
 // yet, to be renamed into its place.
 static Said name_file(Output& out) {
     if (!out.temp.empty()) return {};
-    std::string fd = "/proc/self/fd/" + std::to_string(fileno(out.file));
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = temp_name(out.target);
-        errno = 0;
-        if (linkat(AT_FDCWD, fd.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            out.temp = temp;
-            arm(out.temp);
-            return {};
-        }
-        error = failure();
-        if (error != EEXIST) break;
-    }
-    return cannot_write(out.name, error_text(error));
+    const std::string fd = "/proc/self/fd/" + std::to_string(fileno(out.file));
+    int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
+        return linkat(AT_FDCWD, fd.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                   ? 0
+                   : failure();
+    });
+    if (error != 0) return cannot_write(out.name, error_text(error));
+    arm(out.temp);
+    return {};
 }
 
 #endif
