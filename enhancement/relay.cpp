@@ -1,8 +1,5 @@
 #include "relay.hpp"
 
-#include "messages.hpp"
-
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -44,31 +41,7 @@ const Rows* Relay::rows_at(std::size_t t, std::int64_t i) {
         fill_rows(*f.table, f.alone);
         f.current = &f.alone;
     }
-    f.said = 0;
     return holds(f.current) ? f.current : nullptr;
-}
-
-void Relay::say_held(std::size_t t, std::int64_t i, About but) {
-    Feed& f = *feeds_[t];
-    const std::vector<Message>& m = f.current->messages;
-    for (; f.said < m.size() && m[f.said].row <= i; ++f.said)
-        if (but == About::anything || m[f.said].about != but || m[f.said].row != i)
-            report(f.table->program, m[f.said].what);
-}
-
-bool Relay::holds(std::size_t t, std::int64_t i, About what) const {
-    const std::vector<Message>& m = feeds_[t]->current->messages;
-    return std::any_of(m.begin(), m.end(),
-                       [&](const Message& x) { return x.row == i && x.about == what; });
-}
-
-std::int64_t Relay::next_to_say(std::size_t t, std::int64_t i) const {
-    const Feed& f = *feeds_[t];
-    const Rows& b = *f.current;
-    std::int64_t next = b.first + static_cast<std::int64_t>(b.count);
-    if (f.said < b.messages.size()) next = std::min(next, b.messages[f.said].row);
-    if (b.fails_at >= i) next = std::min(next, b.fails_at);
-    return next;
 }
 
 std::string Relay::failure(std::size_t t) { return threaded_ ? feeds_[t]->producer.failure() : ""; }

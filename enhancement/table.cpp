@@ -48,7 +48,7 @@ static bool first_line_is_row(Cursor& c, Position& at) {
            !text_follows(line, after);
 }
 
-void skip_header(Table& t) {
+static void skip_header(Table& t) {
     Position at;
     if (first_line_is_row(t.cursor, at)) report(t.program, header_holds_numbers(t.name, at));
     Discard nothing;
@@ -61,6 +61,18 @@ void skip_header(Table& t) {
     case Outcome::cut_short: // the template has one field
         break;
     }
+}
+
+bool skip_headers(Table& pure, Table& result) {
+    for (int h = 0; h < pure.variant->header_lines; ++h)
+        for (Table* t : {&pure, &result}) skip_header(*t);
+    for (Table* t : {&pure, &result}) {
+        if (t->cursor.in.error != 0) {
+            report(t->program, unreadable(t->name, t->cursor.in.error));
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
@@ -485,6 +497,13 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     return n;
 }
 
+// What the block's indexes tell, as its last row left the table.
+static void note_order(const Table& t, Rows& b) {
+    b.shifted_from = t.shifted_from;
+    b.counted = t.numbered && !t.out_of_order && !t.warned_lines;
+    b.first_index = t.first_index;
+}
+
 bool fill_rows(Table& t, Rows& b, bool runs) {
     b.first = t.row;
     b.count = 0;
@@ -522,12 +541,12 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
         b.count = k + 1;
         if (t.unreadable) {
             b.fails_at = t.row++;
-            b.shifted_from = t.shifted_from;
+            note_order(t, b);
             return false;
         }
         ++t.row;
     }
-    b.shifted_from = t.shifted_from;
+    note_order(t, b);
     if (t.row < t.rows) return true;
     // One look past the N-th record or row.
     Position at;

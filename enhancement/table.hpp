@@ -61,6 +61,9 @@ struct Rows {
     // The rows from this one on are shifted by a field missing or extra
     // (a row begins inside a line): their indexes tell nothing more.
     std::int64_t shifted_from = -1;
+    // Each whole row's index is first_index and its row, as checked.
+    bool counted = false;
+    long long first_index = 0;
 };
 
 enum class Role : std::uint8_t { pure, result, parameters };
@@ -99,8 +102,9 @@ struct Table {
 // "row" or "record".
 const char* unit(const Table& t);
 
-// Skips the header line of a result table, warning where it holds a row.
-void skip_header(Table& t);
+// Skips the result tables' header lines, warning where one holds a row;
+// false, with an error, where a table cannot be read.
+bool skip_headers(Table& pure, Table& result);
 
 // Fills b with the next rows; false once the rows are done or a read failed.
 // Records that lie whole in the checked text and have nothing to say are

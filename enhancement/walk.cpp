@@ -1,0 +1,157 @@
+#include "walk.hpp"
+
+#include "messages.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace enh {
+
+// The tables, told how many rows to read and whether to locate indexes.
+static std::array<Table*, 3> told(std::array<Table*, 3> tables, long long rows,
+                                  const std::atomic<bool>* compare) {
+    for (Table* t : tables) {
+        t->rows = rows;
+        t->compare = compare;
+    }
+    return tables;
+}
+
+Walk::Walk(std::array<Table*, 3> tables, long long rows, bool threaded)
+    : tables_(tables), rows_(rows), relay_(told(tables, rows, &compare_), threaded) {}
+
+void Walk::say_held(std::size_t t, std::int64_t i, About but) {
+    const std::vector<Message>& m = block_[t]->messages;
+    for (std::size_t& k = said_[t]; k < m.size() && m[k].row <= i; ++k)
+        if (but == About::anything || m[k].about != but || m[k].row != i)
+            report(tables_[t]->program, m[k].what);
+}
+
+bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
+    const std::vector<Message>& m = block_[t]->messages;
+    return std::any_of(m.begin(), m.end(),
+                       [&](const Message& x) { return x.row == i && x.about == what; });
+}
+
+std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
+    const Rows& b = *block_[t];
+    std::int64_t next = b.first + static_cast<std::int64_t>(b.count);
+    if (said_[t] < b.messages.size()) next = std::min(next, b.messages[said_[t]].row);
+    if (b.fails_at >= i) next = std::min(next, b.fails_at);
+    return next;
+}
+
+// Whether the indexes of the result tables' rows r and p part from where
+// the first compared stood, which they set where they are the first.
+bool Walk::parts(std::size_t p, std::size_t r) {
+    const long long pi = block_[P]->index[p], ri = block_[R]->index[r];
+    long long d = 0;
+    if (fits_ && !__builtin_sub_overflow(ri, pi, &d)) return d != narrow_;
+    const wide apart = wide{ri} - pi;
+    if (!apart_) {
+        apart_ = apart;
+        fits_ = apart >= std::numeric_limits<long long>::min() &&
+                apart <= std::numeric_limits<long long>::max();
+        narrow_ = static_cast<long long>(apart);
+    }
+    return apart != *apart_;
+}
+
+// The first row from i on, before run, where the indexes part. Where both
+// blocks' indexes count up from their tables' first, the same difference
+// holds throughout, and the rows need no look.
+[[gnu::noinline]] std::int64_t Walk::quiet_until(std::int64_t i, std::int64_t run) {
+    const Rows &pr = *block_[P], &rr = *block_[R];
+    for (; i < run; ++i) {
+        if (apart_ && pr.counted && rr.counted && wide{rr.first_index} - pr.first_index == *apart_)
+            return run;
+        auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
+        if (pr.whole[p] && rr.whole[r] && parts(p, r)) break;
+    }
+    return i;
+}
+
+bool Walk::fail() {
+    relay_.stop();
+    failed_ = true;
+    return false;
+}
+
+// What the tables said after their last row.
+bool Walk::say_last() {
+    relay_.stop();
+    if (rows_ <= 0) return false;
+    const bool older_count = holds(D, rows_, About::more_rows);
+    for (std::size_t t : {P, R, D}) {
+        say_held(t, rows_, older_count && t != D ? About::more_rows : About::anything);
+        if (block_[t]->fails_at == rows_) return fail();
+    }
+    return false;
+}
+
+bool Walk::next(Stretch& s) {
+    if (ended_) return false;
+    const std::int64_t i = row_;
+    if (i >= rows_) {
+        ended_ = true;
+        return say_last();
+    }
+    for (std::size_t t : {P, R, D}) {
+        block_[t] = relay_.rows_at(t, i);
+        if (!block_[t]) {
+            ended_ = true;
+            const Table& table = *tables_[t];
+            report(table.program,
+                   reading_stopped(table.name, unit(table), i + 1, relay_.failure(t)));
+            return fail();
+        }
+        if (block_[t]->first != block_first_[t]) {
+            block_first_[t] = block_[t]->first;
+            said_[t] = 0;
+        }
+    }
+    const Rows &pr = *block_[P], &rr = *block_[R];
+    s = {&pr, &rr, block_[D], i, i + 1};
+    const std::int64_t run =
+        std::min({next_to_say(P, i), next_to_say(R, i), next_to_say(D, i), rows_});
+    // A table whose rows a missing or extra field has shifted says nothing
+    // more by its indexes.
+    const bool compare = compare_.load(std::memory_order_relaxed) &&
+                         !(pr.shifted_from >= 0 && pr.shifted_from <= i) &&
+                         !(rr.shifted_from >= 0 && rr.shifted_from <= i);
+    const bool alone = run == i;
+    if (!alone) {
+        s.to = compare ? quiet_until(i, run) : run;
+        if (s.to > i) {
+            row_ = s.to;
+            return true;
+        }
+        s.to = i + 1;
+    }
+    row_ = i + 1;
+    auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
+    const bool parting = compare && pr.whole[p] && rr.whole[r] && parts(p, r);
+    // Where the indexes part, that says more than a table's rows out of
+    // their order at the same row.
+    if (alone) {
+        say_held(P, i, parting ? About::order : About::anything);
+        say_held(R, i, parting ? About::order : About::anything);
+    }
+    if (parting) {
+        compare_.store(false, std::memory_order_relaxed);
+        report(tables_[R]->program,
+               index_differs(tables_[R]->name, rr.index_at[r].value.position(), rr.index[r],
+                             tables_[P]->name, pr.index_at[p].value.position(), pr.index[p],
+                             *apart_));
+    }
+    if (alone) {
+        say_held(D, i);
+        if (pr.fails_at == i || rr.fails_at == i || block_[D]->fails_at == i) {
+            ended_ = true;
+            return fail();
+        }
+    }
+    return true;
+}
+
+} // namespace enh
