@@ -117,6 +117,7 @@ struct RowSink : Start {
 struct RecordSink : Start {
     char* out;
     const char* checked_end; // the fields lie in the index's region, which ends here
+    std::uint32_t* formatted = nullptr; // counts the texts that could not be copied
     std::array<Position, 2> zero_at{};
     std::array<double, 2> value{};
 
@@ -133,6 +134,7 @@ struct RecordSink : Start {
                 out = copied + 1;
                 return;
             }
+            ++*formatted;
         }
         const double x = Far ? decimal_value(decimal_of(f, checked_end), f.first) : real_of(c, f);
         char* end = format_fixed(out, x);
@@ -304,6 +306,12 @@ static void open_run(Table& t, std::size_t width, std::uint64_t pick) {
     t.picking = true;
 }
 
+// Whether the region at c holds more records of width fields from the
+// cursor on than a run leaves to apply near its end.
+static bool far_from_region_end(const Cursor& c, std::size_t width) {
+    return c.region.base && c.region.tokens - c.token >= 4 * width;
+}
+
 // Where a run may begin: after the first record, in a region.
 static bool may_run(const Table& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
 
@@ -353,7 +361,9 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
 
 // The value of a real in a run that checked_value does not take: out of
 // the loop, which the usual ones keep to themselves.
-[[gnu::noinline, gnu::cold]] static double unusual_value(const RunView& v, const char* text) {
+[[gnu::noinline, gnu::cold]] static double unusual_value(const RunView& v, const char* text,
+                                                         std::uint32_t& taken) {
+    ++taken;
     return decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end), text);
 }
 
@@ -399,6 +409,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         if (check_order && counted.matches(first)) {
             index = static_cast<std::uint64_t>(counted.value);
         } else {
+            ++b.taken.careful_indexes;
             int digits = short_digits<true>(first, v.end, index);
             if (digits == 0 || checked_goes_on_as_real(first + digits)) break;
             if (check_order && static_cast<long long>(index) != counted.value) break;
@@ -406,7 +417,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
         counted.next();
         const char* text = v.base + start[value_at];
         double x = 0;
-        if (!checked_value(text, x)) x = unusual_value(v, text);
+        if (!checked_value(text, x)) x = unusual_value(v, text, b.taken.careful_values);
         // x == 0, on its bits: below the sign, none is set.
         if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
         b.value[k + n] = x;
@@ -485,6 +496,7 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
             return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
         RecordSink sink(t, out, v.end);
+        sink.formatted = &b.taken.formatted;
         sink.real<true>(0, c, field(rcore_at));
         sink.real<true>(1, c, field(fcoat_at));
         if (sink.zero_at[0].line != 0 || sink.zero_at[1].line != 0) break;
@@ -509,6 +521,7 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
     b.count = 0;
     b.messages.clear();
     b.fails_at = -1;
+    b.taken = {};
     t.held = &b.messages;
     bool parameters = t.role == Role::parameters;
     if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
@@ -525,11 +538,14 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
                           : parameters ? read_record_run(t, b, k, last, used)
                                        : read_run(t, b, k, last);
         if (run > 0) {
+            b.taken.in_runs += static_cast<std::uint32_t>(run);
             k += run - 1;
             b.count = k + 1;
             continue;
         }
-        t.picking = false;
+        // A record left to apply near the region's end, as the runs leave
+        // the last few, says nothing of the records after it.
+        if (far_from_region_end(t.cursor, form.fields)) t.picking = false;
         if (parameters) {
             char* out = b.text.data() + used;
             b.whole[k] = read_record(t, out);

@@ -64,6 +64,12 @@ struct Rows {
     // Each whole row's index is first_index and its row, as checked.
     bool counted = false;
     long long first_index = 0;
+    // How the rows were read: in runs, and of those, the values, indexes and
+    // datos.txt texts that their fast reading left to the careful one. The
+    // tests check that clean rows take the fast ways.
+    struct Taken {
+        std::uint32_t in_runs, careful_values, careful_indexes, formatted;
+    } taken{};
 };
 
 enum class Role : std::uint8_t { pure, result, parameters };

@@ -65,6 +65,7 @@ bool Walk::parts(std::size_t p, std::size_t r) {
     for (; i < run; ++i) {
         if (apart_ && pr.counted && rr.counted && wide{rr.first_index} - pr.first_index == *apart_)
             return run;
+        ++looked_at_;
         auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
         if (pr.whole[p] && rr.whole[r] && parts(p, r)) break;
     }

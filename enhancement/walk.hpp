@@ -33,6 +33,9 @@ class Walk {
     bool next(Stretch& s);
     // Whether the run failed, with an error said.
     bool failed() const { return failed_; }
+    // The rows whose indexes were looked at one by one, which the tests
+    // check that tables counting up from their first index need not be.
+    std::int64_t looked_at() const { return looked_at_; }
 
   private:
     enum : std::size_t { P, R, D };
@@ -63,6 +66,7 @@ class Walk {
     std::optional<wide> apart_;
     long long narrow_ = 0;
     bool fits_ = false;
+    std::int64_t looked_at_ = 0;
     bool ended_ = false, failed_ = false;
 };
 

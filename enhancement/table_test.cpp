@@ -1,0 +1,132 @@
+#include "table.hpp"
+
+#include "index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+using namespace enh;
+
+namespace {
+
+constexpr Variant v = variant(9);
+
+// rows lines of fields, each written by format in turn: the first with the
+// line's number, the others with the next of a spread of values.
+std::string lines(long long rows, int fields, const char* number, const char* real,
+                  const char* between) {
+    std::string text;
+    char field[64];
+    double x = 0.001;
+    for (long long i = 1; i <= rows; ++i) {
+        for (int f = 0; f < fields; ++f) {
+            if (f == 0 && number) {
+                std::snprintf(field, sizeof field, number, i);
+            } else {
+                x = x * 1.37 > 10 ? x * 1.37 / 9.9 : x * 1.37;
+                std::snprintf(field, sizeof field, real, x);
+            }
+            text += field;
+            text += f + 1 < fields ? between : "\n";
+        }
+    }
+    return text;
+}
+
+struct Read {
+    Rows::Taken taken{};
+    std::int64_t rows = 0;
+    bool counted = true, picked = false;
+};
+
+// Reads the rows of text as a table of role, block by block, and adds up
+// how each block took them.
+Read read_all(const std::string& text, Role role, long long rows) {
+    std::atomic<bool> compare{true};
+    Table t{"enhance9", "table", role, &v, memory_cursor(text)};
+    t.rows = rows;
+    t.compare = &compare;
+    auto b = std::make_unique<Rows>();
+    Read read;
+    for (bool more = true; more;) {
+        more = fill_rows(t, *b, true);
+        EXPECT_TRUE(b->messages.empty()) << b->messages.front().what.text;
+        read.rows += static_cast<std::int64_t>(b->count);
+        read.taken.in_runs += b->taken.in_runs;
+        read.taken.careful_values += b->taken.careful_values;
+        read.taken.careful_indexes += b->taken.careful_indexes;
+        read.taken.formatted += b->taken.formatted;
+        read.counted = read.counted && b->counted;
+        read.picked = read.picked || t.cursor.region.picked;
+    }
+    return read;
+}
+
+// Whether the index picks the fields that the runs read, as it does where
+// the processor deposits bits fast.
+bool picks() {
+    std::string_view chosen = indexers().front().name;
+    return chosen == "avx512" || chosen == "avx2+bmi2";
+}
+
+} // namespace
+
+// Rows as programs write them take the fast ways: runs of whole records,
+// the value read at once from checked text, the index matched as counted
+// text, rcore and fcoat copied as written, and the fields picked where the
+// processor can. Each is the same as the careful way, which the fuzzer
+// checks; these check that they are taken.
+TEST(Table, CleanRowsTakeTheFastWays) {
+    const long long rows = 5000;
+    struct Layout {
+        const char* name;
+        const char* number;
+        const char* real;
+        const char* between;
+    } layouts[] = {
+        {"printf %.10e", "%lld", "%.10e", "\t"},
+        {"Fortran E15.7", "%lld", "%15.7E", ""},
+        {"%f with spaces", "%lld", "%f", " "},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        for (Role role : {Role::pure, Role::result}) {
+            Read r = read_all(lines(rows, 6, l.number, l.real, l.between), role, rows);
+            EXPECT_EQ(r.rows, rows);
+            // The first record is read alone, and some where a region ends.
+            EXPECT_GE(r.taken.in_runs, rows - rows / 100);
+            EXPECT_EQ(r.taken.careful_values, 0u);
+            EXPECT_EQ(r.taken.careful_indexes, 0u);
+            EXPECT_TRUE(r.counted);
+            EXPECT_EQ(r.picked, picks());
+        }
+        Read d = read_all(lines(rows, 9, nullptr, "%.4f", "\t"), Role::parameters, rows);
+        EXPECT_GE(d.taken.in_runs, rows - rows / 100);
+        EXPECT_EQ(d.taken.formatted, 0u);
+        EXPECT_EQ(d.picked, picks());
+    }
+}
+
+// What the fast ways leave is read the careful way, and counted so: values
+// of more digits than a double holds, indexes that do not count up by one,
+// and rcore and fcoat whose eighth decimal decides nothing.
+TEST(Table, RowsThatTheFastWaysLeaveAreCounted) {
+    const long long rows = 3000;
+    Read values = read_all(lines(rows, 6, "%lld", "%.18e", " "), Role::result, rows);
+    EXPECT_GE(values.taken.careful_values, rows - rows / 100);
+    EXPECT_EQ(values.taken.careful_indexes, 0u);
+
+    std::string from_four = lines(rows - 1, 6, "%lld", "%.10e", "\t");
+    from_four.insert(0, "4\t1.0e+00\t1.0e+00\t1.0e+00\t1.0e+00\t1.0e+00\n");
+    Read unnumbered = read_all(from_four, Role::result, rows);
+    EXPECT_GE(unnumbered.taken.careful_indexes, rows - rows / 100);
+    EXPECT_FALSE(unnumbered.counted);
+
+    Read texts = read_all(lines(rows, 9, nullptr, "%.9f", "\t"), Role::parameters, rows);
+    EXPECT_GT(texts.taken.formatted, 0u);
+}
