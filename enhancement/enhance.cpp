@@ -14,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
@@ -52,16 +53,15 @@ static int run(int argc, char** argv) {
     Output out;
     if (!create_output(out, program, table_file)) return 1;
 
-    Table pure{program, v.pure_file, Role::pure, &v, file_cursor(pure_file)};
-    Table result{program, v.result_file, Role::result, &v, file_cursor(result_file)};
-    Table params{program, parameter_file, Role::parameters, &v, file_cursor(parameter)};
-    if (!skip_headers(pure, result)) return 1;
+    Cursor pure = file_cursor(pure_file), result = file_cursor(result_file);
+    if (!skip_headers(program, v, pure, result)) return 1;
     std::optional<long long> rows = read_count(count, v);
     if (!rows) return 1;
 
     write(out, table_header);
     write(out, line_end);
-    Walk walk({&pure, &result, &params}, *rows, *rows > 0 && usable_cores() > 1);
+    Walk walk(program, v, {std::move(pure), std::move(result), file_cursor(parameter)}, *rows,
+              *rows > 0 && usable_cores() > 1);
     bool whole = true;
     for (Stretch s; walk.next(s);)
         for (std::int64_t i = s.from; i < s.to; ++i) whole &= write_case(out, s, i);

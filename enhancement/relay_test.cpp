@@ -22,16 +22,12 @@ struct Tables {
     Table pure, result, params;
 
     explicit Tables(long long rows)
-        : pure_text(results(rows, 2)), result_text(results(rows, 3)),
-          params_text(datos(rows)), pure{"enhance9", v.pure_file, Role::pure, &v,
-                                         memory_cursor(pure_text)},
-          result{"enhance9", v.result_file, Role::result, &v, memory_cursor(result_text)},
-          params{"enhance9", parameter_file, Role::parameters, &v, memory_cursor(params_text)} {
-        for (Table* t : {&pure, &result, &params}) {
-            t->rows = rows;
-            t->compare = &compare;
-        }
-    }
+        : pure_text(results(rows, 2)), result_text(results(rows, 3)), params_text(datos(rows)),
+          pure{"enhance9", v.pure_file, Role::pure, v, memory_cursor(pure_text), rows, compare},
+          result{"enhance9", v.result_file, Role::result, v, memory_cursor(result_text), rows,
+                 compare},
+          params{"enhance9", parameter_file, Role::parameters, v, memory_cursor(params_text), rows,
+                 compare} {}
     static std::string results(long long rows, int value) {
         std::string text;
         for (long long i = 1; i <= rows; ++i)

@@ -48,27 +48,21 @@ static bool first_line_is_row(Cursor& c, Position& at) {
            !text_follows(line, after);
 }
 
-static void skip_header(Table& t) {
-    Position at;
-    if (first_line_is_row(t.cursor, at)) report(t.program, header_holds_numbers(t.name, at));
-    Discard nothing;
-    switch (apply(t.cursor, header_template, nothing).outcome) {
-    case Outcome::mismatch:
-        // An empty first line: "%[^\n]" takes nothing of it, and the rows
-        // begin after it as after a header.
-    case Outcome::end:       // an empty file: it has no rows either
-    case Outcome::complete:  // the rows begin at the first field
-    case Outcome::cut_short: // the template has one field
-        break;
+bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result) {
+    const std::pair<const char*, Cursor*> tables[] = {{v.pure_file, &pure}, {v.result_file, &result}};
+    for (int h = 0; h < v.header_lines; ++h) {
+        for (auto [name, c] : tables) {
+            Position at;
+            if (first_line_is_row(*c, at)) report(program, header_holds_numbers(name, at));
+            // An empty first line, which "%[^\n]" takes nothing of, or file,
+            // also ends the header.
+            Discard nothing;
+            apply(*c, header_template, nothing);
+        }
     }
-}
-
-bool skip_headers(Table& pure, Table& result) {
-    for (int h = 0; h < pure.variant->header_lines; ++h)
-        for (Table* t : {&pure, &result}) skip_header(*t);
-    for (Table* t : {&pure, &result}) {
-        if (t->cursor.in.error != 0) {
-            report(t->program, unreadable(t->name, t->cursor.in.error));
+    for (auto [name, c] : tables) {
+        if (c->in.error != 0) {
+            report(program, unreadable(name, c->in.error));
             return false;
         }
     }

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace enh {
@@ -74,19 +75,26 @@ struct Rows {
 
 enum class Role : std::uint8_t { pure, result, parameters };
 
-// A table read in step with the others. After its first problem it gives no
-// more values: the rows after it would otherwise take values meant for others.
+// A table read in step with the others, rows rows of it, built whole. After
+// its first problem it gives no more values: the rows after it would
+// otherwise take values meant for others. Only table.cpp changes it.
 struct Table {
-    const char* program;
-    const char* name;
-    Role role;
-    const Variant* variant;
-    Cursor cursor;
-    long long rows = 0; // N
-    // The main thread still compares the result tables' indexes, and needs
+    Table(const char* program_name, const char* file, Role of, const Variant& v, Cursor text,
+          long long count, const std::atomic<bool>& comparing)
+        : program(program_name), name(file), role(of), variant(&v), rows(count),
+          compare(&comparing), cursor(std::move(text)) {}
+
+    const char* const program;
+    const char* const name;
+    const Role role;
+    const Variant* const variant;
+    const long long rows; // N
+    // Whether the walk still compares the result tables' indexes, and needs
     // to know where each stands.
-    const std::atomic<bool>* compare = nullptr;
-    std::vector<Message>* held = nullptr; // where its messages go, if not said at once
+    const std::atomic<bool>* const compare;
+
+    Cursor cursor;
+    std::vector<Message>* held = nullptr; // the block being filled, whose messages these are
     std::int64_t row = 0;                 // the row being read
     std::int64_t records = 0;             // read whole
     bool stopped = false;
@@ -108,9 +116,10 @@ struct Table {
 // "row" or "record".
 const char* unit(const Table& t);
 
-// Skips the result tables' header lines, warning where one holds a row;
-// false, with an error, where a table cannot be read.
-bool skip_headers(Table& pure, Table& result);
+// Skips the header lines of the result tables, the pure and the result one,
+// warning where one holds a row; false, with an error, where a table cannot
+// be read.
+bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result);
 
 // Fills b with the next rows; false once the rows are done or a read failed.
 // Records that lie whole in the checked text and have nothing to say are

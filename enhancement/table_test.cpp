@@ -48,9 +48,7 @@ struct Read {
 // how each block took them.
 Read read_all(const std::string& text, Role role, long long rows) {
     std::atomic<bool> compare{true};
-    Table t{"enhance9", "table", role, &v, memory_cursor(text)};
-    t.rows = rows;
-    t.compare = &compare;
+    Table t{"enhance9", "table", role, v, memory_cursor(text), rows, compare};
     auto b = std::make_unique<Rows>();
     Read read;
     for (bool more = true; more;) {

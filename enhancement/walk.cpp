@@ -4,27 +4,24 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace enh {
 
-// The tables, told how many rows to read and whether to locate indexes.
-static std::array<Table*, 3> told(std::array<Table*, 3> tables, long long rows,
-                                  const std::atomic<bool>* compare) {
-    for (Table* t : tables) {
-        t->rows = rows;
-        t->compare = compare;
-    }
-    return tables;
-}
-
-Walk::Walk(std::array<Table*, 3> tables, long long rows, bool threaded)
-    : tables_(tables), rows_(rows), relay_(told(tables, rows, &compare_), threaded) {}
+Walk::Walk(const char* program, const Variant& v, std::array<Cursor, 3> cursors, long long rows,
+           bool threaded)
+    : rows_(rows),
+      tables_{Table{program, v.pure_file, Role::pure, v, std::move(cursors[P]), rows, compare_},
+              Table{program, v.result_file, Role::result, v, std::move(cursors[R]), rows, compare_},
+              Table{program, parameter_file, Role::parameters, v, std::move(cursors[D]), rows,
+                    compare_}},
+      relay_({&tables_[P], &tables_[R], &tables_[D]}, threaded) {}
 
 void Walk::say_held(std::size_t t, std::int64_t i, About but) {
     const std::vector<Message>& m = block_[t]->messages;
     for (std::size_t& k = said_[t]; k < m.size() && m[k].row <= i; ++k)
         if (but == About::anything || m[k].about != but || m[k].row != i)
-            report(tables_[t]->program, m[k].what);
+            report(tables_[t].program, m[k].what);
 }
 
 bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
@@ -101,7 +98,7 @@ bool Walk::next(Stretch& s) {
         block_[t] = relay_.rows_at(t, i);
         if (!block_[t]) {
             ended_ = true;
-            const Table& table = *tables_[t];
+            const Table& table = tables_[t];
             report(table.program,
                    reading_stopped(table.name, unit(table), i + 1, relay_.failure(t)));
             return fail();
@@ -140,9 +137,9 @@ bool Walk::next(Stretch& s) {
     }
     if (parting) {
         compare_.store(false, std::memory_order_relaxed);
-        report(tables_[R]->program,
-               index_differs(tables_[R]->name, rr.index_at[r].value.position(), rr.index[r],
-                             tables_[P]->name, pr.index_at[p].value.position(), pr.index[p],
+        report(tables_[R].program,
+               index_differs(tables_[R].name, rr.index_at[r].value.position(), rr.index[r],
+                             tables_[P].name, pr.index_at[p].value.position(), pr.index[p],
                              *apart_));
     }
     if (alone) {

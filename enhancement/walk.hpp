@@ -25,8 +25,10 @@ struct Stretch {
 
 class Walk {
   public:
-    // Reads rows rows of each table, on threads of their own where threaded.
-    Walk(std::array<Table*, 3> tables, long long rows, bool threaded);
+    // Reads rows rows of the pure and the result table and datos.txt, from
+    // their cursors, on threads of their own where threaded.
+    Walk(const char* program, const Variant& v, std::array<Cursor, 3> cursors, long long rows,
+         bool threaded);
 
     // The next rows to write, once what is said before them is said; false
     // after the last, or where the run fails.
@@ -50,11 +52,11 @@ class Walk {
     bool say_last();
     bool fail();
 
-    std::array<Table*, 3> tables_;
-    std::int64_t rows_;
     // Where the result tables' indexes stand is looked at until they first
     // part: only this thread clears it, which the readers then stop locating.
     std::atomic<bool> compare_{true};
+    std::int64_t rows_;
+    std::array<Table, 3> tables_;
     Relay relay_;
     std::array<const Rows*, 3> block_{};
     std::array<std::int64_t, 3> block_first_{-1, -1, -1};

@@ -28,10 +28,9 @@ Walked walk(long long rows, long long pure_first, long long result_first, bool t
     std::string pure_text = results(rows, pure_first, 2), result_text = results(rows, result_first, 3),
                 params_text;
     for (long long i = 0; i < rows; ++i) params_text += "1 2 0.05 4 5 6 0.3 8 9\n";
-    Table pure{"enhance9", v.pure_file, Role::pure, &v, memory_cursor(pure_text)};
-    Table result{"enhance9", v.result_file, Role::result, &v, memory_cursor(result_text)};
-    Table params{"enhance9", parameter_file, Role::parameters, &v, memory_cursor(params_text)};
-    Walk w({&pure, &result, &params}, rows, threaded);
+    Walk w("enhance9", v,
+           {memory_cursor(pure_text), memory_cursor(result_text), memory_cursor(params_text)}, rows,
+           threaded);
     Walked walked;
     for (Stretch s; w.next(s);) {
         walked.in_order = walked.in_order && s.from == walked.rows && s.to > s.from;

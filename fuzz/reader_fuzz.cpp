@@ -193,9 +193,7 @@ void check_fields(std::string_view text) {
 std::vector<std::string> fill_table(std::string_view text, Role role, const Variant& v, long long n,
                                     std::size_t chunk, bool runs) {
     std::atomic<bool> compare{true};
-    Table t{"enhance9", "table", role, &v, memory_cursor(text, Finding::listed, chunk)};
-    t.rows = n;
-    t.compare = &compare;
+    Table t{"enhance9", "table", role, v, memory_cursor(text, Finding::listed, chunk), n, compare};
     auto b = std::make_unique<Rows>();
     std::vector<std::string> said;
     char line[512];
