@@ -5,17 +5,18 @@
 
 namespace enh {
 
-Relay::Relay(std::array<Table*, tables> read, bool threaded) : threaded_(threaded) {
-    for (std::size_t t = 0; t < tables; ++t) {
-        // On the heap: the blocks of rows are too large for some stacks.
-        feeds_[t] = std::make_unique<Feed>(read[t]);
-    }
+Relay::Relay(ResultTable& pure, ResultTable& result, ParameterTable& params, bool threaded)
+    : pure_(std::make_unique<Feed<ResultTable, ResultRows>>(pure)),
+      result_(std::make_unique<Feed<ResultTable, ResultRows>>(result)),
+      params_(std::make_unique<Feed<ParameterTable, Records>>(params)), threaded_(threaded) {
     if (!threaded_) return;
-    // However a thread ends, the main thread is woken, and fails where it
-    // waits for rows that will not come.
+    // However a thread ends, the walk is woken, and fails where it waits for
+    // rows that will not come.
+    auto start = [](auto& f) { f.producer.start([&t = f.table](auto& b) { return fill_rows(t, b); }); };
     try {
-        for (auto& feed : feeds_)
-            feed->producer.start([table = feed->table](Rows& b) { return fill_rows(*table, b); });
+        start(*pure_);
+        start(*result_);
+        start(*params_);
     } catch (...) {
         stop();
         throw;
@@ -23,14 +24,15 @@ Relay::Relay(std::array<Table*, tables> read, bool threaded) : threaded_(threade
 }
 
 void Relay::stop() {
-    for (auto& feed : feeds_) feed->producer.stop();
+    pure_->producer.stop();
+    result_->producer.stop();
+    params_->producer.stop();
 }
 
 Relay::~Relay() { stop(); }
 
-const Rows* Relay::rows_at(std::size_t t, std::int64_t i) {
-    Feed& f = *feeds_[t];
-    auto holds = [i](const Rows* b) {
+template <class T, class B> const B* Relay::at(Feed<T, B>& f, std::int64_t i) {
+    auto holds = [i](const B* b) {
         return b && b->first <= i && i < b->first + static_cast<std::int64_t>(b->count);
     };
     if (holds(f.current)) return f.current;
@@ -38,12 +40,21 @@ const Rows* Relay::rows_at(std::size_t t, std::int64_t i) {
         if (f.current) f.producer.release();
         f.current = f.producer.take();
     } else {
-        fill_rows(*f.table, f.alone);
+        fill_rows(f.table, f.alone);
         f.current = &f.alone;
     }
     return holds(f.current) ? f.current : nullptr;
 }
 
-std::string Relay::failure(std::size_t t) { return threaded_ ? feeds_[t]->producer.failure() : ""; }
+const ResultRows* Relay::pure_at(std::int64_t i) { return at(*pure_, i); }
+const ResultRows* Relay::result_at(std::int64_t i) { return at(*result_, i); }
+const Records* Relay::records_at(std::int64_t i) { return at(*params_, i); }
+
+std::string Relay::failure(std::size_t t) {
+    if (!threaded_) return "";
+    return t == 0 ? pure_->producer.failure()
+           : t == 1 ? result_->producer.failure()
+                    : params_->producer.failure();
+}
 
 } // namespace enh

@@ -19,15 +19,14 @@ struct Tables {
     // A memory cursor reads the text where it is.
     std::string pure_text, result_text, params_text;
     std::atomic<bool> compare{true};
-    Table pure, result, params;
+    ResultTable pure, result;
+    ParameterTable params;
 
     explicit Tables(long long rows)
         : pure_text(results(rows, 2)), result_text(results(rows, 3)), params_text(datos(rows)),
-          pure{"enhance9", v.pure_file, Role::pure, v, memory_cursor(pure_text), rows, compare},
-          result{"enhance9", v.result_file, Role::result, v, memory_cursor(result_text), rows,
-                 compare},
-          params{"enhance9", parameter_file, Role::parameters, v, memory_cursor(params_text), rows,
-                 compare} {}
+          pure{"enhance9", v.pure_file, true, v, memory_cursor(pure_text), rows, compare},
+          result{"enhance9", v.result_file, false, v, memory_cursor(result_text), rows, compare},
+          params{"enhance9", parameter_file, v, memory_cursor(params_text), rows} {}
     static std::string results(long long rows, int value) {
         std::string text;
         for (long long i = 1; i <= rows; ++i)
@@ -50,11 +49,11 @@ TEST(Relay, GivesTheRowsInOrderOnThreadsOrNot) {
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded);
         Tables t(rows);
-        Relay relay({&t.pure, &t.result, &t.params}, threaded);
+        Relay relay(t.pure, t.result, t.params, threaded);
         for (std::int64_t i = 0; i < rows; ++i) {
-            const Rows* p = relay.rows_at(0, i);
-            const Rows* r = relay.rows_at(1, i);
-            const Rows* d = relay.rows_at(2, i);
+            const ResultRows* p = relay.pure_at(i);
+            const ResultRows* r = relay.result_at(i);
+            const Records* d = relay.records_at(i);
             ASSERT_TRUE(p && r && d) << i;
             auto k = static_cast<std::size_t>(i - p->first);
             ASSERT_EQ(p->index[k], i + 1);
@@ -74,8 +73,8 @@ TEST(Relay, StopsAndJoinsItsThreadsWhenSomethingIsThrown) {
     const long long rows = 100000;
     Tables t(rows);
     try {
-        Relay relay({&t.pure, &t.result, &t.params}, true);
-        ASSERT_NE(relay.rows_at(0, 0), nullptr);
+        Relay relay(t.pure, t.result, t.params, true);
+        ASSERT_NE(relay.pure_at(0), nullptr);
         throw std::runtime_error("out of memory");
     } catch (const std::runtime_error&) {
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 
 namespace enh {
 
@@ -18,10 +19,8 @@ static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 constexpr Template indexed_row = reading_indexes(row_template);
 static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 
-const char* unit(const Table& t) { return t.role == Role::parameters ? "record" : "row"; }
-
 // Says text now, or holds it for its row, with what it is about.
-static void say(Table& t, Said what, About about = About::anything) {
+static void say(Reading& t, Said what, About about = About::anything) {
     if (t.held)
         t.held->push_back({t.row, std::move(what), about});
     else
@@ -74,30 +73,31 @@ namespace {
 // What the sinks of every table do as a record begins: they locate it where
 // the lines of the table or the comparison of indexes need it.
 struct Start {
-    const Table& t;
+    const Reading& reading;
     bool compare;
     Place at{};
 
-    Start(const Table& table, bool locate_every) : t(table), compare(locate_every) {}
+    Start(const Reading& r, bool locate_every) : reading(r), compare(locate_every) {}
     [[gnu::always_inline]] void begin(Cursor& c, const Field& f, bool inside) {
-        if (compare || t.lines.locates(t.records, inside)) at = place(c, f);
+        if (compare || reading.lines.locates(reading.records, inside)) at = place(c, f);
     }
 };
 
 // A result row's index and value, to block b's row k.
 struct RowSink : Start {
-    Rows& b;
+    const ResultTable& t;
+    ResultRows& b;
     std::size_t k;
     Position zero{}, not_whole{};
 
-    RowSink(const Table& table, Rows& block, std::size_t row)
+    RowSink(const ResultTable& table, ResultRows& block, std::size_t row)
         : Start(table, table.compare->load(std::memory_order_relaxed) ||
                            (table.numbered && !table.out_of_order) || table.row == 0),
-          b(block), k(row) {}
+          t(table), b(block), k(row) {}
     [[gnu::always_inline]] void real(std::size_t, Cursor& c, const Field& f) {
         double x = real_of(c, f);
         b.value[k] = x;
-        if (x == 0 && t.role == Role::pure && !t.warned_zero && zero.line == 0) zero = locate(c, f);
+        if (x == 0 && t.pure && !t.warned_zero && zero.line == 0) zero = locate(c, f);
     }
     [[gnu::always_inline]] void integer(std::size_t, Index i, Cursor& c, const Field& f) {
         b.index[k] = i.value;
@@ -109,14 +109,15 @@ struct RowSink : Start {
 // followed by a tab, at out; where one that is not zero is written as zero,
 // where and what it is.
 struct RecordSink : Start {
+    const ParameterTable& t;
     char* out;
     const char* checked_end; // the fields lie in the index's region, which ends here
     std::uint32_t* formatted = nullptr; // counts the texts that could not be copied
     std::array<Position, 2> zero_at{};
     std::array<double, 2> value{};
 
-    RecordSink(const Table& table, char* text, const char* region_end = nullptr)
-        : Start(table, false), out(text), checked_end(region_end) {}
+    RecordSink(const ParameterTable& table, char* text, const char* region_end = nullptr)
+        : Start(table, false), t(table), out(text), checked_end(region_end) {}
     // Far: the field lies in the region, which has checked its text,
     // fixed_reach bytes or more before its end: where the text is written as
     // the table writes it, it is copied.
@@ -148,11 +149,12 @@ struct RecordSink : Start {
 // What a table says after a record: where records begin, an index that is
 // not whole, and the problem that stops it. False where the record was not
 // whole.
-static bool say_after(Table& t, const Applied& a, Place start, Position not_whole) {
+template <class T>
+static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
+    constexpr bool records = std::is_same_v<T, ParameterTable>;
     Cursor& c = t.cursor;
-    const std::int64_t width = t.role == Role::parameters
-                                   ? field_count(t.variant->parameter_template)
-                                   : field_count(indexed_row);
+    const std::int64_t width =
+        records ? field_count(t.variant->parameter_template) : field_count(indexed_row);
     if (a.begun) {
         if (!t.warned_lines)
             t.lines.begin(c.in, t.records, a.start, a.inside_line, start.position());
@@ -163,9 +165,11 @@ static bool say_after(Table& t, const Applied& a, Place start, Position not_whol
             t.shifted_from = t.row;
         }
         // An index that only the shift made not whole says nothing more.
-        if (!t.warned_index && !t.warned_lines && not_whole.line != 0) {
-            t.warned_index = true;
-            say(t, index_not_whole(t.name, not_whole));
+        if constexpr (!records) {
+            if (!t.warned_index && !t.warned_lines && not_whole.line != 0) {
+                t.warned_index = true;
+                say(t, index_not_whole(t.name, not_whole));
+            }
         }
     }
     if (a.outcome == Outcome::complete) {
@@ -177,15 +181,13 @@ static bool say_after(Table& t, const Applied& a, Place start, Position not_whol
         t.unreadable = true;
         say(t, unreadable(t.name, c.in.error));
     } else if (a.outcome == Outcome::mismatch) {
-        bool rows = t.role != Role::parameters;
         bool after_header =
-            rows && t.records == 0 && a.mismatch.at.line == t.variant->header_lines + 1;
-        say(t, stops_table(t.name, a, rows, after_header && t.variant->header_lines > 0));
+            !records && t.records == 0 && a.mismatch.at.line == t.variant->header_lines + 1;
+        say(t, stops_table(t.name, a, !records, after_header && t.variant->header_lines > 0));
     } else {
         std::string hint;
         if (a.outcome == Outcome::end)
-            hint = t.role == Role::parameters ? datos_older_hint(*t.variant)
-                                              : fewer_rows_hint(*t.variant, t.rows);
+            hint = records ? datos_older_hint(*t.variant) : fewer_rows_hint(*t.variant, t.rows);
         say(t, ended_after(t.name, t.records, t.rows, unit(t), hint));
     }
     return false;
@@ -193,7 +195,8 @@ static bool say_after(Table& t, const Applied& a, Place start, Position not_whol
 
 // The same, where most records have nothing to say: whole, and beginning a
 // line.
-[[gnu::always_inline]] inline static bool finish_record(Table& t, const Applied& a, Place start,
+template <class T>
+[[gnu::always_inline]] inline static bool finish_record(T& t, const Applied& a, Place start,
                                                         Position not_whole) {
     if (a.outcome != Outcome::complete || a.inside_line || not_whole.line != 0 || t.records == 0)
         return say_after(t, a, start, not_whole);
@@ -206,7 +209,7 @@ static bool say_after(Table& t, const Applied& a, Place start, Position not_whol
 
 // Reads the next result row into b's row k; false, with NaN for its value,
 // where the table lacks any of it.
-static bool read_row(Table& t, Rows& b, std::size_t k) {
+static bool read_row(ResultTable& t, ResultRows& b, std::size_t k) {
     b.value[k] = missing;
     if (t.stopped) return false;
     RowSink sink(t, b, k);
@@ -263,7 +266,7 @@ static const char* record_start(const Region& g, std::size_t token, std::size_t 
 // Moves t past a run of n records of width fields that its region holds
 // from the cursor on, each of which begins a line, as finish_record would
 // one by one.
-static void pass_run(Table& t, std::size_t n, std::size_t width) {
+static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     if (n == 0) return;
     Cursor& c = t.cursor;
     const Region& g = c.region;
@@ -291,7 +294,7 @@ static void pass_run(Table& t, std::size_t n, std::size_t width) {
 // fields of pick alone where the processor picks them. Where a record of the
 // region before was read field by field, which a picked list cannot serve,
 // its list holds every field.
-static void open_run(Table& t, std::size_t width, std::uint64_t pick) {
+static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
     if (t.stopped || t.records == 0 || (g.base && g.tokens - c.token >= width)) return;
@@ -307,7 +310,7 @@ static bool far_from_region_end(const Cursor& c, std::size_t width) {
 }
 
 // Where a run may begin: after the first record, in a region.
-static bool may_run(const Table& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
+static bool may_run(const Reading& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
 
 // Whether a record's first field, in the region, begins a line: at the
 // region's start, base, where a line feed or the start of the input lies
@@ -329,11 +332,11 @@ struct RunView {
     const std::uint16_t* start;
     std::size_t stride;
 };
-static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::size_t width) {
+static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std::size_t width) {
     const Cursor& c = t.cursor;
     const Region& g = c.region;
     auto room = static_cast<std::size_t>(
-        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Rows::capacity - k)));
+        std::min<std::int64_t>(last - t.row, static_cast<std::int64_t>(Block::capacity - k)));
     return {std::min(room, (g.tokens - c.token) / width),
             g.base,
             g.end,
@@ -368,7 +371,7 @@ static RunView view_run(const Table& t, std::size_t k, std::int64_t last, std::s
 // them, if any, is left to read_row. Picked: the region's list is picked,
 // which fixes where it gives the fields.
 template <bool Picked>
-static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t last) {
+static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std::int64_t last) {
     Cursor& c = t.cursor;
     constexpr std::size_t width = indexed_row.fields;
     constexpr std::size_t value_field = indexed_row.takes[1].field;
@@ -380,7 +383,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     const bool compare =
         t.compare->load(std::memory_order_relaxed) || (t.numbered && !t.out_of_order);
     const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
-    const bool zero_matters = t.role == Role::pure && !t.warned_zero;
+    const bool zero_matters = t.pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
     // Each row's place, where compared: the line after the row before's,
@@ -435,7 +438,7 @@ static std::size_t read_run_in(Table& t, Rows& b, std::size_t k, std::int64_t la
     return n;
 }
 
-static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last) {
+static std::size_t read_run(ResultTable& t, ResultRows& b, std::size_t k, std::int64_t last) {
     if (!may_run(t)) return 0;
     return t.cursor.region.picked ? read_run_in<true>(t, b, k, last)
                                   : read_run_in<false>(t, b, k, last);
@@ -443,7 +446,7 @@ static std::size_t read_run(Table& t, Rows& b, std::size_t k, std::int64_t last)
 
 // Writes the next record's "rcore\tfcoat\t" at out, and moves out past it;
 // "nan\tnan\t", and false, where the table lacks any of it.
-static bool read_record(Table& t, char*& out) {
+static bool read_record(ParameterTable& t, char*& out) {
     char* first = out;
     if (!t.stopped) {
         RecordSink sink(t, out);
@@ -467,8 +470,8 @@ static bool read_record(Table& t, char*& out) {
 // The same for the records of datos.txt, their text written from b's
 // text at used on: the run stops before a record whose rcore or fcoat would
 // be said to print as zero.
-static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_t last,
-                                   std::size_t& used) {
+static std::size_t read_record_run(ParameterTable& t, Records& b, std::size_t k,
+                                   std::int64_t last, std::size_t& used) {
     if (!may_run(t)) return 0;
     Cursor& c = t.cursor;
     const Region& g = c.region;
@@ -482,7 +485,7 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     const std::size_t rows = rows_clear_of_end(v, std::max(rcore_at, fcoat_at), fixed_reach);
     // Where the text ends, in a local: the stores to the text might be it.
     char* out = text + used;
-    char* const room = text + (Rows::text_room - Rows::row_room);
+    char* const room = text + (Records::text_room - Records::record_room);
     std::size_t n = 0;
     for (; n < rows && out <= room; ++n, start += v.stride) {
         if (!begins_line(c, v.base + start[0], v.base)) break;
@@ -503,34 +506,42 @@ static std::size_t read_record_run(Table& t, Rows& b, std::size_t k, std::int64_
     return n;
 }
 
-// What the block's indexes tell, as its last row left the table.
-static void note_order(const Table& t, Rows& b) {
+// What the block tells of its rows as its last left the table.
+template <class T, class B> static void note_rows(const T& t, B& b) {
     b.shifted_from = t.shifted_from;
-    b.counted = t.numbered && !t.out_of_order && !t.warned_lines;
-    b.first_index = t.first_index;
+    if constexpr (std::is_same_v<B, ResultRows>) {
+        b.counted = t.numbered && !t.out_of_order && !t.warned_lines;
+        b.first_index = t.first_index;
+    }
 }
 
-bool fill_rows(Table& t, Rows& b, bool runs) {
+template <class T, class B> static bool fill(T& t, B& b, bool runs) {
+    constexpr bool records = std::is_same_v<B, Records>;
     b.first = t.row;
     b.count = 0;
     b.messages.clear();
     b.fails_at = -1;
     b.taken = {};
     t.held = &b.messages;
-    bool parameters = t.role == Role::parameters;
-    if (parameters && b.text.empty()) b.text.resize(Rows::text_room);
+    if constexpr (records)
+        if (b.text.empty()) b.text.resize(Records::text_room);
     if (t.row == 0) t.lines.start(t.cursor.in);
     // The rows this block takes, and the text its records may fill.
     const auto last =
-        std::min<std::int64_t>(t.rows, t.row + static_cast<std::int64_t>(Rows::capacity));
+        std::min<std::int64_t>(t.rows, t.row + static_cast<std::int64_t>(Block::capacity));
     std::size_t used = 0;
-    const Template& form = parameters ? t.variant->parameter_template : indexed_row;
+    const Template& form = records ? t.variant->parameter_template : indexed_row;
     const std::uint64_t pick = run_fields(form);
-    for (std::size_t k = 0; t.row < last && used + Rows::row_room <= Rows::text_room; ++k) {
+    for (std::size_t k = 0; t.row < last && (!records || used + Records::record_room <= Records::text_room);
+         ++k) {
         if (runs) open_run(t, form.fields, pick);
-        std::size_t run = !runs        ? 0
-                          : parameters ? read_record_run(t, b, k, last, used)
-                                       : read_run(t, b, k, last);
+        std::size_t run = 0;
+        if (runs) {
+            if constexpr (records)
+                run = read_record_run(t, b, k, last, used);
+            else
+                run = read_run(t, b, k, last);
+        }
         if (run > 0) {
             b.taken.in_runs += static_cast<std::uint32_t>(run);
             k += run - 1;
@@ -540,7 +551,7 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
         // A record left to apply near the region's end, as the runs leave
         // the last few, says nothing of the records after it.
         if (far_from_region_end(t.cursor, form.fields)) t.picking = false;
-        if (parameters) {
+        if constexpr (records) {
             char* out = b.text.data() + used;
             b.whole[k] = read_record(t, out);
             used = static_cast<std::size_t>(out - b.text.data());
@@ -551,23 +562,22 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
         b.count = k + 1;
         if (t.unreadable) {
             b.fails_at = t.row++;
-            note_order(t, b);
+            note_rows(t, b);
             return false;
         }
         ++t.row;
     }
-    note_order(t, b);
+    note_rows(t, b);
     if (t.row < t.rows) return true;
-    // One look past the N-th record or row.
+    // One look past the N-th record or row. Text left over by rows that a
+    // missing or extra field shifted says nothing more.
     Position at;
-    // Text left over by rows that a missing or extra field shifted says
-    // nothing more.
-    if (t.rows > 0 && !t.stopped && (parameters || !t.warned_lines)) {
+    if (t.rows > 0 && !t.stopped && (records || !t.warned_lines)) {
         if (text_follows(t.cursor, at)) {
-            say(t,
-                parameters ? more_records(*t.variant, at, t.rows)
-                           : more_rows(t.name, at, t.rows, t.out_of_order),
-                About::more_rows);
+            if constexpr (records)
+                say(t, more_records(*t.variant, at, t.rows), About::more_rows);
+            else
+                say(t, more_rows(t.name, at, t.rows, t.out_of_order), About::more_rows);
         } else if (t.cursor.in.error != 0) {
             say(t, unreadable(t.name, t.cursor.in.error));
             b.fails_at = t.rows;
@@ -575,5 +585,8 @@ bool fill_rows(Table& t, Rows& b, bool runs) {
     }
     return false;
 }
+
+bool fill_rows(ResultTable& t, ResultRows& b, bool runs) { return fill(t, b, runs); }
+bool fill_rows(ParameterTable& t, Records& b, bool runs) { return fill(t, b, runs); }
 
 } // namespace enh

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 using namespace enh;
 
@@ -39,17 +40,15 @@ std::string lines(long long rows, int fields, const char* number, const char* re
 }
 
 struct Read {
-    Rows::Taken taken{};
+    Block::Taken taken{};
     std::int64_t rows = 0;
     bool counted = true, picked = false;
 };
 
-// Reads the rows of text as a table of role, block by block, and adds up
-// how each block took them.
-Read read_all(const std::string& text, Role role, long long rows) {
-    std::atomic<bool> compare{true};
-    Table t{"enhance9", "table", role, v, memory_cursor(text), rows, compare};
-    auto b = std::make_unique<Rows>();
+// Reads the rows of text as a table, block by block, and adds up how each
+// block took them.
+template <class T, class B> Read read_all(T& t) {
+    auto b = std::make_unique<B>();
     Read read;
     for (bool more = true; more;) {
         more = fill_rows(t, *b, true);
@@ -59,10 +58,21 @@ Read read_all(const std::string& text, Role role, long long rows) {
         read.taken.careful_values += b->taken.careful_values;
         read.taken.careful_indexes += b->taken.careful_indexes;
         read.taken.formatted += b->taken.formatted;
-        read.counted = read.counted && b->counted;
+        if constexpr (std::is_same_v<B, ResultRows>) read.counted = read.counted && b->counted;
         read.picked = read.picked || t.cursor.region.picked;
     }
     return read;
+}
+
+Read results(const std::string& text, bool pure, long long rows) {
+    std::atomic<bool> compare{true};
+    ResultTable t{"enhance9", "table", pure, v, memory_cursor(text), rows, compare};
+    return read_all<ResultTable, ResultRows>(t);
+}
+
+Read records(const std::string& text, long long rows) {
+    ParameterTable t{"enhance9", "table", v, memory_cursor(text), rows};
+    return read_all<ParameterTable, Records>(t);
 }
 
 // Whether the index picks the fields that the runs read, as it does where
@@ -93,8 +103,8 @@ TEST(Table, CleanRowsTakeTheFastWays) {
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
-        for (Role role : {Role::pure, Role::result}) {
-            Read r = read_all(lines(rows, 6, l.number, l.real, l.between), role, rows);
+        for (bool pure : {true, false}) {
+            Read r = results(lines(rows, 6, l.number, l.real, l.between), pure, rows);
             EXPECT_EQ(r.rows, rows);
             // The first record is read alone, and some where a region ends.
             EXPECT_GE(r.taken.in_runs, rows - rows / 100);
@@ -103,7 +113,7 @@ TEST(Table, CleanRowsTakeTheFastWays) {
             EXPECT_TRUE(r.counted);
             EXPECT_EQ(r.picked, picks());
         }
-        Read d = read_all(lines(rows, 9, nullptr, "%.4f", "\t"), Role::parameters, rows);
+        Read d = records(lines(rows, 9, nullptr, "%.4f", "\t"), rows);
         EXPECT_GE(d.taken.in_runs, rows - rows / 100);
         EXPECT_EQ(d.taken.formatted, 0u);
         EXPECT_EQ(d.picked, picks());
@@ -115,16 +125,16 @@ TEST(Table, CleanRowsTakeTheFastWays) {
 // and rcore and fcoat whose eighth decimal decides nothing.
 TEST(Table, RowsThatTheFastWaysLeaveAreCounted) {
     const long long rows = 3000;
-    Read values = read_all(lines(rows, 6, "%lld", "%.18e", " "), Role::result, rows);
+    Read values = results(lines(rows, 6, "%lld", "%.18e", " "), false, rows);
     EXPECT_GE(values.taken.careful_values, rows - rows / 100);
     EXPECT_EQ(values.taken.careful_indexes, 0u);
 
     std::string from_four = lines(rows - 1, 6, "%lld", "%.10e", "\t");
     from_four.insert(0, "4\t1.0e+00\t1.0e+00\t1.0e+00\t1.0e+00\t1.0e+00\n");
-    Read unnumbered = read_all(from_four, Role::result, rows);
+    Read unnumbered = results(from_four, false, rows);
     EXPECT_GE(unnumbered.taken.careful_indexes, rows - rows / 100);
     EXPECT_FALSE(unnumbered.counted);
 
-    Read texts = read_all(lines(rows, 9, nullptr, "%.9f", "\t"), Role::parameters, rows);
+    Read texts = records(lines(rows, 9, nullptr, "%.9f", "\t"), rows);
     EXPECT_GT(texts.taken.formatted, 0u);
 }

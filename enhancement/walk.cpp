@@ -10,18 +10,22 @@ namespace enh {
 
 Walk::Walk(const char* program, const Variant& v, std::array<Cursor, 3> cursors, long long rows,
            bool threaded)
-    : rows_(rows),
-      tables_{Table{program, v.pure_file, Role::pure, v, std::move(cursors[P]), rows, compare_},
-              Table{program, v.result_file, Role::result, v, std::move(cursors[R]), rows, compare_},
-              Table{program, parameter_file, Role::parameters, v, std::move(cursors[D]), rows,
-                    compare_}},
-      relay_({&tables_[P], &tables_[R], &tables_[D]}, threaded) {}
+    : rows_(rows), pure_(program, v.pure_file, true, v, std::move(cursors[P]), rows, compare_),
+      result_(program, v.result_file, false, v, std::move(cursors[R]), rows, compare_),
+      params_(program, parameter_file, v, std::move(cursors[D]), rows),
+      relay_(pure_, result_, params_, threaded) {}
+
+const Reading& Walk::table(std::size_t t) const {
+    if (t == P) return pure_;
+    if (t == R) return result_;
+    return params_;
+}
 
 void Walk::say_held(std::size_t t, std::int64_t i, About but) {
     const std::vector<Message>& m = block_[t]->messages;
     for (std::size_t& k = said_[t]; k < m.size() && m[k].row <= i; ++k)
         if (but == About::anything || m[k].about != but || m[k].row != i)
-            report(tables_[t].program, m[k].what);
+            report(table(t).program, m[k].what);
 }
 
 bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
@@ -31,7 +35,7 @@ bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
 }
 
 std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
-    const Rows& b = *block_[t];
+    const Block& b = *block_[t];
     std::int64_t next = b.first + static_cast<std::int64_t>(b.count);
     if (said_[t] < b.messages.size()) next = std::min(next, b.messages[said_[t]].row);
     if (b.fails_at >= i) next = std::min(next, b.fails_at);
@@ -41,7 +45,7 @@ std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
 // Whether the indexes of the result tables' rows r and p part from where
 // the first compared stood, which they set where they are the first.
 bool Walk::parts(std::size_t p, std::size_t r) {
-    const long long pi = block_[P]->index[p], ri = block_[R]->index[r];
+    const long long pi = pure_rows_->index[p], ri = result_rows_->index[r];
     long long d = 0;
     if (fits_ && !__builtin_sub_overflow(ri, pi, &d)) return d != narrow_;
     const wide apart = wide{ri} - pi;
@@ -58,7 +62,7 @@ bool Walk::parts(std::size_t p, std::size_t r) {
 // blocks' indexes count up from their tables' first, the same difference
 // holds throughout, and the rows need no look.
 [[gnu::noinline]] std::int64_t Walk::quiet_until(std::int64_t i, std::int64_t run) {
-    const Rows &pr = *block_[P], &rr = *block_[R];
+    const ResultRows &pr = *pure_rows_, &rr = *result_rows_;
     for (; i < run; ++i) {
         if (apart_ && pr.counted && rr.counted && wide{rr.first_index} - pr.first_index == *apart_)
             return run;
@@ -94,13 +98,15 @@ bool Walk::next(Stretch& s) {
         ended_ = true;
         return say_last();
     }
+    pure_rows_ = relay_.pure_at(i);
+    result_rows_ = pure_rows_ ? relay_.result_at(i) : nullptr;
+    const Records* records = result_rows_ ? relay_.records_at(i) : nullptr;
+    block_ = {pure_rows_, result_rows_, records};
     for (std::size_t t : {P, R, D}) {
-        block_[t] = relay_.rows_at(t, i);
         if (!block_[t]) {
             ended_ = true;
-            const Table& table = tables_[t];
-            report(table.program,
-                   reading_stopped(table.name, unit(table), i + 1, relay_.failure(t)));
+            report(table(t).program, reading_stopped(table(t).name, t == D ? "record" : "row",
+                                                     i + 1, relay_.failure(t)));
             return fail();
         }
         if (block_[t]->first != block_first_[t]) {
@@ -108,8 +114,8 @@ bool Walk::next(Stretch& s) {
             said_[t] = 0;
         }
     }
-    const Rows &pr = *block_[P], &rr = *block_[R];
-    s = {&pr, &rr, block_[D], i, i + 1};
+    const ResultRows &pr = *pure_rows_, &rr = *result_rows_;
+    s = {&pr, &rr, records, i, i + 1};
     const std::int64_t run =
         std::min({next_to_say(P, i), next_to_say(R, i), next_to_say(D, i), rows_});
     // A table whose rows a missing or extra field has shifted says nothing
@@ -137,10 +143,9 @@ bool Walk::next(Stretch& s) {
     }
     if (parting) {
         compare_.store(false, std::memory_order_relaxed);
-        report(tables_[R].program,
-               index_differs(tables_[R].name, rr.index_at[r].value.position(), rr.index[r],
-                             tables_[P].name, pr.index_at[p].value.position(), pr.index[p],
-                             *apart_));
+        report(result_.program,
+               index_differs(result_.name, rr.index_at[r].value.position(), rr.index[r],
+                             pure_.name, pr.index_at[p].value.position(), pr.index[p], *apart_));
     }
     if (alone) {
         say_held(D, i);

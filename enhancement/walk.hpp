@@ -19,7 +19,8 @@ namespace enh {
 
 // Rows from to before to of the three tables, with nothing said among them.
 struct Stretch {
-    const Rows *pure, *result, *params;
+    const ResultRows *pure, *result;
+    const Records* params;
     std::int64_t from, to;
 };
 
@@ -47,6 +48,7 @@ class Walk {
     // The first row at or after i that has something to say, or where
     // reading failed; the end of t's block if none.
     std::int64_t next_to_say(std::size_t t, std::int64_t i) const;
+    const Reading& table(std::size_t t) const;
     bool parts(std::size_t p, std::size_t r);
     std::int64_t quiet_until(std::int64_t i, std::int64_t run);
     bool say_last();
@@ -56,9 +58,12 @@ class Walk {
     // part: only this thread clears it, which the readers then stop locating.
     std::atomic<bool> compare_{true};
     std::int64_t rows_;
-    std::array<Table, 3> tables_;
+    ResultTable pure_, result_;
+    ParameterTable params_;
     Relay relay_;
-    std::array<const Rows*, 3> block_{};
+    // The blocks at the row, of the pure and the result table and datos.txt.
+    const ResultRows *pure_rows_ = nullptr, *result_rows_ = nullptr;
+    std::array<const Block*, 3> block_{};
     std::array<std::int64_t, 3> block_first_{-1, -1, -1};
     std::array<std::size_t, 3> said_{};
     std::int64_t row_ = 0;

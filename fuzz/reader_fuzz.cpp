@@ -28,6 +28,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace enh;
@@ -188,21 +190,20 @@ void check_fields(std::string_view text) {
     }
 }
 
-// What enhance takes from the text as one of its tables, n rows of it, a
-// line per row and per message.
-std::vector<std::string> fill_table(std::string_view text, Role role, const Variant& v, long long n,
-                                    std::size_t chunk, bool runs) {
-    std::atomic<bool> compare{true};
-    Table t{"enhance9", "table", role, v, memory_cursor(text, Finding::listed, chunk), n, compare};
-    auto b = std::make_unique<Rows>();
+enum class Role { pure, result, parameters };
+
+// What enhance takes from the text as table t, a line per row and per
+// message.
+template <class T, class B> std::vector<std::string> fill_table(T& t, bool runs) {
+    auto b = std::make_unique<B>();
     std::vector<std::string> said;
     char line[512];
-    for (bool more = n > 0; more;) {
+    for (bool more = t.rows > 0; more;) {
         more = fill_rows(t, *b, runs);
         for (std::size_t k = 0; k < b->count; ++k) {
             std::string row = std::to_string(b->first + static_cast<std::int64_t>(k));
             row += b->whole[k] ? " whole" : " not whole";
-            if (role == Role::parameters) {
+            if constexpr (std::is_same_v<B, Records>) {
                 std::size_t from = k == 0 ? 0 : b->text_end[k - 1];
                 row += ' ';
                 row.append(b->text.data() + from, b->text_end[k] - from);
@@ -229,6 +230,19 @@ std::vector<std::string> fill_table(std::string_view text, Role role, const Vari
                        std::to_string(b->shifted_from));
     }
     return said;
+}
+
+// The same for the text as one of enhance's tables, n rows of it.
+std::vector<std::string> fill_table(std::string_view text, Role role, const Variant& v, long long n,
+                                    std::size_t chunk, bool runs) {
+    Cursor c = memory_cursor(text, Finding::listed, chunk);
+    if (role == Role::parameters) {
+        ParameterTable t{"enhance9", "table", v, std::move(c), n};
+        return fill_table<ParameterTable, Records>(t, runs);
+    }
+    std::atomic<bool> compare{true};
+    ResultTable t{"enhance9", "table", role == Role::pure, v, std::move(c), n, compare};
+    return fill_table<ResultTable, ResultRows>(t, runs);
 }
 
 } // namespace
