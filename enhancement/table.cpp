@@ -14,24 +14,19 @@ namespace enh {
 
 static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-// The result rows with their index stored, to compare the two tables, and
-// read whole where it is written as a real.
+// Result rows with their index kept, read whole where written as a real.
 constexpr Template indexed_row = reading_indexes(row_template);
 static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 
-// Says text now, or holds it for its row, with what it is about.
+// Holds what a table says for its row, to be said in its place.
 static void say(Reading& t, Said what, About about = About::anything) {
-    if (t.held)
-        t.held->push_back({t.row, std::move(what), about});
-    else
-        report(t.program, what);
+    t.held->push_back({t.row, std::move(what), about});
 }
 
-// Whether the first line of a result table reads as one of its rows, as the
-// first line of a table without a header line does; at says where it is.
+// Whether the first line of a result table reads as one of its rows, and
+// where it is.
 static bool first_line_is_row(Cursor& c, Position& at) {
-    // A row is short: a longer line is no row.
-    constexpr std::size_t longest = 4096;
+    constexpr std::size_t longest = 4096; // a longer line is no row
     Input& in = c.in;
     have(in, longest);
     std::size_t size = std::min(longest, static_cast<std::size_t>(in.end - in.cur));
@@ -70,8 +65,8 @@ bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& r
 
 namespace {
 
-// What the sinks of every table do as a record begins: they locate it where
-// the lines of the table or the comparison of indexes need it.
+// As a record begins: its place, where the lines or the comparison of
+// indexes need it.
 struct Start {
     const Reading& reading;
     bool compare;
@@ -105,9 +100,8 @@ struct RowSink : Start {
     }
 };
 
-// A record's rcore and fcoat, each written as the table writes it and
-// followed by a tab, at out; where one that is not zero is written as zero,
-// where and what it is.
+// A record's rcore and fcoat at out, each as "%lf" writes it and a tab; and
+// where one that is not zero is written as zero.
 struct RecordSink : Start {
     const ParameterTable& t;
     char* out;
@@ -118,9 +112,8 @@ struct RecordSink : Start {
 
     RecordSink(const ParameterTable& table, char* text, const char* region_end = nullptr)
         : Start(table, false), t(table), out(text), checked_end(region_end) {}
-    // Far: the field lies in the region, which has checked its text,
-    // fixed_reach bytes or more before its end: where the text is written as
-    // the table writes it, it is copied.
+    // Far: the field lies fixed_reach bytes or more before the end of the
+    // region, which has checked its text: text already so written is copied.
     template <bool Far = false>
     [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
         if constexpr (Far) {
@@ -146,9 +139,8 @@ struct RecordSink : Start {
 
 } // namespace
 
-// What a table says after a record: where records begin, an index that is
-// not whole, and the problem that stops it. False where the record was not
-// whole.
+// What a table says after a record: that it begins inside a line, that its
+// index is not whole, or what stops the table. False where it is not whole.
 template <class T>
 static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
     constexpr bool records = std::is_same_v<T, ParameterTable>;
@@ -193,15 +185,12 @@ static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
     return false;
 }
 
-// The same, where most records have nothing to say: whole, and beginning a
-// line.
+// The same, quickly where the record is whole and begins a line, as most do.
 template <class T>
 [[gnu::always_inline]] inline static bool finish_record(T& t, const Applied& a, Place start,
                                                         Position not_whole) {
     if (a.outcome != Outcome::complete || a.inside_line || not_whole.line != 0 || t.records == 0)
         return say_after(t, a, start, not_whole);
-    // Where a record begins matters to the lines only for the first, or one
-    // inside a line, which say_after takes.
     t.lines.begin(t.cursor.in, t.records, a.start, false, Position{});
     ++t.records;
     return true;
@@ -223,7 +212,6 @@ static bool read_row(ResultTable& t, ResultRows& b, std::size_t k) {
         t.warned_zero = true;
         say(t, pure_zero(t.name, sink.zero, t.row + 1));
     }
-    // The index against the row's place.
     long long index = b.index[k];
     if (t.row == 0) {
         t.numbered = index == 0 || index == 1;
@@ -236,17 +224,15 @@ static bool read_row(ResultTable& t, ResultRows& b, std::size_t k) {
     return true;
 }
 
-// The fields of a record that a run reads: its first, and those of t that
-// it stores.
+// The fields that a run reads: a record's first, and those t stores.
 static constexpr std::uint64_t run_fields(const Template& t) {
     std::uint64_t fields = 1;
     for (std::size_t i = 0; i < t.take_count; ++i) fields |= std::uint64_t{1} << t.takes[i].field;
     return fields;
 }
 
-// Where field j of a record lies in a list, from the record's first: in one
-// picked as pick says, or in a whole one; and how far the list goes for each
-// record of width fields.
+// Where field j of a record lies in a list, from the record's first, and
+// how many fields of each record it lists: those of pick where picked.
 static constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::size_t j) {
     return picked ? static_cast<std::size_t>(std::popcount(pick & ((std::uint64_t{1} << j) - 1)))
                   : j;
@@ -254,8 +240,7 @@ static constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::
 static constexpr std::size_t listed_per_record(bool picked, std::uint64_t pick, std::size_t width) {
     return picked ? static_cast<std::size_t>(std::popcount(pick)) : width;
 }
-// Where the region's list gives the first field of the record that begins
-// with its real token.
+// Where the list gives the first field of the record at the real token.
 static std::size_t listed_record(const Region& g, std::size_t token, std::size_t width) {
     return g.picked ? token / width * listed_per_record(true, g.pick, width) : token;
 }
@@ -263,15 +248,13 @@ static const char* record_start(const Region& g, std::size_t token, std::size_t 
     return g.base + g.start[listed_record(g, token, width)];
 }
 
-// Moves t past a run of n records of width fields that its region holds
-// from the cursor on, each of which begins a line, as finish_record would
-// one by one.
+// Moves t past n records of width fields of its region, each beginning a
+// line, as finish_record would one by one.
 static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     if (n == 0) return;
     Cursor& c = t.cursor;
     const Region& g = c.region;
-    // Where the last records began, for the lines: those before them would
-    // have left the ring.
+    // The lines keep where the last records began; the ring holds no more.
     constexpr std::size_t ring = std::tuple_size_v<decltype(RecordLines::starts)>;
     if (t.lines.looking())
         for (std::size_t j = n > ring ? n - ring : 0; j < n; ++j)
@@ -280,8 +263,7 @@ static void pass_run(Reading& t, std::size_t n, std::size_t width) {
                           Position{});
     std::size_t token = c.token + n * width;
     c.token = token;
-    // Past the last record of a picked list, its end: whitespace alone
-    // lies between.
+    // Past a picked list's last record, whitespace alone lies before its end.
     c.in.cur = token < g.tokens ? record_start(g, token, width)
                : g.picked       ? g.end
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
@@ -289,11 +271,10 @@ static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     t.row += static_cast<std::int64_t>(n);
 }
 
-// Before a run, where the region holds no whole record from the cursor on,
-// or there is none: a region from the next record on, whose list holds the
-// fields of pick alone where the processor picks them. Where a record of the
-// region before was read field by field, which a picked list cannot serve,
-// its list holds every field.
+// Before a run, where no region holds a whole record from the cursor on: a
+// new region, listing the fields of pick alone where the processor picks
+// them, but every field after one was read field by field, which a picked
+// list cannot serve.
 static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
@@ -303,8 +284,8 @@ static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     t.picking = true;
 }
 
-// Whether the region at c holds more records of width fields from the
-// cursor on than a run leaves to apply near its end.
+// Whether the region holds more records from the cursor on than a run
+// leaves to apply near its end.
 static bool far_from_region_end(const Cursor& c, std::size_t width) {
     return c.region.base && c.region.tokens - c.token >= 4 * width;
 }
@@ -312,20 +293,16 @@ static bool far_from_region_end(const Cursor& c, std::size_t width) {
 // Where a run may begin: after the first record, in a region.
 static bool may_run(const Reading& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
 
-// Whether a record's first field, in the region, begins a line: at the
-// region's start, base, where a line feed or the start of the input lies
-// just before it. The runs hold base where the stores to a block cannot
-// change it.
+// Whether a record's first field in the region, whose text begins at base,
+// begins a line.
 static bool begins_line(const Cursor& c, const char* first, const char* base) {
     return first != base ? first[-1] == '\n'
                          : c.line_began && offset_of(c.in, first) == c.in.line_start;
 }
 
-// What a run reads, in locals, which the stores to a block cannot change:
-// how many records of width fields it may take into a block from its row k
-// on, before row last and whole in the region; the region's text and the
-// input's end; and where the list gives the first record's fields, and how
-// many of them it gives each record.
+// What a run reads, in locals that the stores to a block cannot change: how
+// many whole records it may take, the region's text, the input's end, and
+// the list from the first record's fields on, stride fields a record.
 struct RunView {
     std::size_t rows;
     const char *base, *end, *readable;
@@ -345,10 +322,10 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
             listed_per_record(g.picked, g.pick, width)};
 }
 
-// Of the records of v, how many come before the first whose field at, in
-// the list, lies less than reach before the region's end: the run reads
-// those without asking how near the end it reads, and leaves the rest to
-// apply. Out of line, so that the runs' loops keep their registers.
+// How many records of v come before the first whose field at lies less than
+// reach before the region's end: those a run reads without asking how far
+// it may read. Out of line, as are the rare paths below, so that the runs'
+// loops keep their registers.
 [[gnu::noinline]] static std::size_t rows_clear_of_end(const RunView& v, std::size_t at,
                                                        std::ptrdiff_t reach) {
     std::size_t rows = v.rows;
@@ -356,8 +333,7 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
     return rows;
 }
 
-// The value of a real in a run that checked_value does not take: out of
-// the loop, which the usual ones keep to themselves.
+// A value in a run that checked_value does not take.
 [[gnu::noinline, gnu::cold]] static double unusual_value(const RunView& v, const char* text,
                                                          std::uint32_t& taken) {
     ++taken;
@@ -365,11 +341,10 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
 }
 
 // Reads result rows into b from its row k on while they lie whole in the
-// region and have nothing to say: each begins a line, its index is written
-// as digits alone and is its place's where that is checked, and its value is
-// not a zero to warn about. Gives the number of rows read; the row after
-// them, if any, is left to read_row. Picked: the region's list is picked,
-// which fixes where it gives the fields.
+// region and have nothing to say: each begins a line, its index is digits
+// alone and its place's where checked, and its value no zero to warn about.
+// Gives how many it read. Picked: the list is picked, which fixes where it
+// gives the fields.
 template <bool Picked>
 static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std::int64_t last) {
     Cursor& c = t.cursor;
@@ -386,16 +361,14 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
     const bool zero_matters = t.pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
-    // Each row's place, where compared: the line after the row before's,
-    // as where each row holds one line, which is checked once they are read.
+    // Where compared, each row's place is the line after the row before's,
+    // which is checked once they are read.
     const std::int64_t first_line =
         compare && v.rows > 0 ? place_line_start(c, v.base + start[0]).position().line : 0;
-    // A numbered table's first index is 0 or 1; another's may be any. The
-    // index each row of a numbered table is expected to have is counted on
-    // as text, which most rows' first bytes then match.
+    // The index each row is expected to have is counted on as text, which
+    // most rows' first bytes match.
     Odometer counted(check_order ? t.first_index + t.row : 0);
-    // It reads eight bytes from a row's first: a whole record, of width
-    // fields with whitespace between, holds them.
+    // It reads eight bytes from a row's first, which a whole record holds.
     static_assert(2 * width - 1 >= 8);
     const std::size_t rows = rows_clear_of_end(v, value_at, short_reach);
     std::size_t n = 0;
@@ -415,14 +388,13 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
         const char* text = v.base + start[value_at];
         double x = 0;
         if (!checked_value(text, x)) x = unusual_value(v, text, b.taken.careful_values);
-        // x == 0, on its bits: below the sign, none is set.
+        // x == 0: below the sign, no bit is set.
         if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
     }
     std::fill_n(b.whole.begin() + static_cast<std::ptrdiff_t>(k), n, true);
-    // Where a row runs on over more lines than one, the places of all are
-    // counted from their own line feeds.
+    // Where a row runs over more lines than one, each place is counted.
     if (!compare || n == 0) {
         std::fill_n(b.index_at.begin() + static_cast<std::ptrdiff_t>(k), n, Place{});
     } else if (feeds_before(c.region, v.base + v.start[(n - 1) * stride]).count -
@@ -467,9 +439,8 @@ static bool read_record(ParameterTable& t, char*& out) {
     return false;
 }
 
-// The same for the records of datos.txt, their text written from b's
-// text at used on: the run stops before a record whose rcore or fcoat would
-// be said to print as zero.
+// The same for records of datos.txt, written from b's text at used on; it
+// stops before one whose rcore or fcoat would be said to print as zero.
 static std::size_t read_record_run(ParameterTable& t, Records& b, std::size_t k,
                                    std::int64_t last, std::size_t& used) {
     if (!may_run(t)) return 0;
@@ -483,7 +454,6 @@ static std::size_t read_record_run(ParameterTable& t, Records& b, std::size_t k,
                       fcoat_at = listed_field(g.picked, g.pick, fcoat);
     char* const text = b.text.data();
     const std::size_t rows = rows_clear_of_end(v, std::max(rcore_at, fcoat_at), fixed_reach);
-    // Where the text ends, in a local: the stores to the text might be it.
     char* out = text + used;
     char* const room = text + (Records::text_room - Records::record_room);
     std::size_t n = 0;
@@ -526,7 +496,6 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     if constexpr (records)
         if (b.text.empty()) b.text.resize(Records::text_room);
     if (t.row == 0) t.lines.start(t.cursor.in);
-    // The rows this block takes, and the text its records may fill.
     const auto last =
         std::min<std::int64_t>(t.rows, t.row + static_cast<std::int64_t>(Block::capacity));
     std::size_t used = 0;
@@ -548,8 +517,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
             b.count = k + 1;
             continue;
         }
-        // A record left to apply near the region's end, as the runs leave
-        // the last few, says nothing of the records after it.
+        // The runs leave the last few records of a region to apply.
         if (far_from_region_end(t.cursor, form.fields)) t.picking = false;
         if constexpr (records) {
             char* out = b.text.data() + used;
@@ -569,8 +537,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     }
     note_rows(t, b);
     if (t.row < t.rows) return true;
-    // One look past the N-th record or row. Text left over by rows that a
-    // missing or extra field shifted says nothing more.
+    // One look past the N-th row, unless shifted rows left text over.
     Position at;
     if (t.rows > 0 && !t.stopped && (records || !t.warned_lines)) {
         if (text_follows(t.cursor, at)) {

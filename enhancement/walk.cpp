@@ -3,7 +3,6 @@
 #include "messages.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace enh {
@@ -42,19 +41,11 @@ std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
     return next;
 }
 
-// Whether the indexes of the result tables' rows r and p part from where
-// the first compared stood, which they set where they are the first.
+// Whether the indexes of the result tables' rows p and r part from where
+// the first compared stood, which sets it.
 bool Walk::parts(std::size_t p, std::size_t r) {
-    const long long pi = pure_rows_->index[p], ri = result_rows_->index[r];
-    long long d = 0;
-    if (fits_ && !__builtin_sub_overflow(ri, pi, &d)) return d != narrow_;
-    const wide apart = wide{ri} - pi;
-    if (!apart_) {
-        apart_ = apart;
-        fits_ = apart >= std::numeric_limits<long long>::min() &&
-                apart <= std::numeric_limits<long long>::max();
-        narrow_ = static_cast<long long>(apart);
-    }
+    const wide apart = wide{result_rows_->index[r]} - pure_rows_->index[p];
+    if (!apart_) apart_ = apart;
     return apart != *apart_;
 }
 

@@ -1,10 +1,9 @@
-// The rows of the three tables in step, as enhance writes them, and
-// everything said of them, each message in its row's place: what each table
-// said as it read, in the order pure, result, datos.txt; where the result
-// tables' indexes part, which silences a table's rows out of their order at
-// that row; and after the last row, that more rows follow in a result table,
-// said nothing of where datos.txt has more records too, as N.txt is then
-// older.
+// The rows of the three tables in step, and all that is said of them, each
+// message in its row's place: what each table said as it read (pure,
+// result, datos.txt); where the result tables' indexes part, which silences
+// a table's rows out of order at that row; and after the last row, that more
+// rows follow, but in a result table where datos.txt has more too, as N.txt
+// is then older.
 #pragma once
 
 #include "relay.hpp"
@@ -36,8 +35,8 @@ class Walk {
     bool next(Stretch& s);
     // Whether the run failed, with an error said.
     bool failed() const { return failed_; }
-    // The rows whose indexes were looked at one by one, which the tests
-    // check that tables counting up from their first index need not be.
+    // Rows whose indexes were compared one by one: none where both tables
+    // count up from their first index.
     std::int64_t looked_at() const { return looked_at_; }
 
   private:
@@ -67,12 +66,9 @@ class Walk {
     std::array<std::int64_t, 3> block_first_{-1, -1, -1};
     std::array<std::size_t, 3> said_{};
     std::int64_t row_ = 0;
-    // How far apart the indexes stand, from the first row compared: its
-    // difference may pass long long, and where it does not, each row's is
-    // taken in long long where it fits.
+    // How far apart the indexes stand from the first row compared on, which
+    // may pass long long.
     std::optional<wide> apart_;
-    long long narrow_ = 0;
-    bool fits_ = false;
     std::int64_t looked_at_ = 0;
     bool ended_ = false, failed_ = false;
 };
