@@ -74,9 +74,9 @@ struct Records : Block {
     std::array<std::uint32_t, capacity> text_end;
 };
 
-// What every table keeps as it reads rows rows of its text. After its first
-// problem it gives no more values: the rows after it would otherwise take
-// values meant for others. Only table.cpp changes it.
+// What every table keeps as it reads its rows rows. After its first problem
+// it gives no more values, which would be meant for other rows. Only
+// table.cpp changes it.
 struct Reading {
     Reading(const char* program_name, const char* file, const Variant& v, Cursor text,
             long long count)
@@ -128,15 +128,13 @@ struct ParameterTable : Reading {
 inline const char* unit(const ResultTable&) { return "row"; }
 inline const char* unit(const ParameterTable&) { return "record"; }
 
-// Skips the header lines of the result tables, the pure and the result one,
-// warning where one holds a row; false, with an error, where a table cannot
-// be read.
+// Skips the result tables' header lines, warning where one holds a row;
+// false, with an error, where a table cannot be read.
 bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result);
 
-// Fills b with the next rows; false once the rows are done or a read failed.
-// Records that lie whole in the checked text and have nothing to say are
-// read in runs; without runs, each goes through apply, which reads the same
-// (the fuzzer compares the two).
+// Fills b with the next rows; false once they are done or a read failed.
+// Rows that lie whole in checked text and have nothing to say are read in
+// runs, which read what apply reads (the fuzzer compares the two).
 bool fill_rows(ResultTable& t, ResultRows& b, bool runs = true);
 bool fill_rows(ParameterTable& t, Records& b, bool runs = true);
 

@@ -14,17 +14,11 @@ Walk::Walk(const char* program, const Variant& v, std::array<Cursor, 3> cursors,
       params_(program, parameter_file, v, std::move(cursors[D]), rows),
       relay_(pure_, result_, params_, threaded) {}
 
-const Reading& Walk::table(std::size_t t) const {
-    if (t == P) return pure_;
-    if (t == R) return result_;
-    return params_;
-}
-
 void Walk::say_held(std::size_t t, std::int64_t i, About but) {
     const std::vector<Message>& m = block_[t]->messages;
     for (std::size_t& k = said_[t]; k < m.size() && m[k].row <= i; ++k)
         if (but == About::anything || m[k].about != but || m[k].row != i)
-            report(table(t).program, m[k].what);
+            report(pure_.program, m[k].what);
 }
 
 bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
@@ -66,7 +60,7 @@ bool Walk::parts(std::size_t p, std::size_t r) {
 
 bool Walk::fail() {
     relay_.stop();
-    failed_ = true;
+    ended_ = failed_ = true;
     return false;
 }
 
@@ -95,9 +89,9 @@ bool Walk::next(Stretch& s) {
     block_ = {pure_rows_, result_rows_, records};
     for (std::size_t t : {P, R, D}) {
         if (!block_[t]) {
-            ended_ = true;
-            report(table(t).program, reading_stopped(table(t).name, t == D ? "record" : "row",
-                                                     i + 1, relay_.failure(t)));
+            const char* name = t == P ? pure_.name : t == R ? result_.name : params_.name;
+            report(pure_.program, reading_stopped(name, t == D ? "record" : "row", i + 1,
+                                                  relay_.failure(t)));
             return fail();
         }
         if (block_[t]->first != block_first_[t]) {
@@ -140,10 +134,7 @@ bool Walk::next(Stretch& s) {
     }
     if (alone) {
         say_held(D, i);
-        if (pr.fails_at == i || rr.fails_at == i || block_[D]->fails_at == i) {
-            ended_ = true;
-            return fail();
-        }
+        if (pr.fails_at == i || rr.fails_at == i || block_[D]->fails_at == i) return fail();
     }
     return true;
 }

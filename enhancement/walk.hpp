@@ -47,7 +47,6 @@ class Walk {
     // The first row at or after i that has something to say, or where
     // reading failed; the end of t's block if none.
     std::int64_t next_to_say(std::size_t t, std::int64_t i) const;
-    const Reading& table(std::size_t t) const;
     bool parts(std::size_t p, std::size_t r);
     std::int64_t quiet_until(std::int64_t i, std::int64_t run);
     bool say_last();
