@@ -4,41 +4,48 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <vector>
+#include <type_traits>
 
 namespace enh {
 
-// The warnings given, for --strict; counted by whichever thread says one,
-// read by the main thread once the readers are done.
+// The parts one after another, integers as std::to_string writes them.
+template <class... Parts> static std::string cat(const Parts&... parts) {
+    std::string text;
+    auto add = [&text]<class Part>(const Part& part) {
+        if constexpr (std::is_integral_v<Part>)
+            text += std::to_string(part);
+        else
+            text += part;
+    };
+    (add(parts), ...);
+    return text;
+}
+
+// Counted by whichever thread says one, read by the main thread once the
+// readers are done.
 static std::atomic<std::size_t> warnings{0};
 
 std::size_t warnings_given() { return warnings.load(); }
 
 void report(const char* program, const Said& said) {
     if (said.severity == Severity::warning) warnings.fetch_add(1);
-    std::string line = program;
-    line += ": ";
-    line += said.text;
-    line += '\n';
+    std::string line = cat(program, ": ", said.text, "\n");
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 Said problem(std::string text) { return {Severity::error, std::move(text)}; }
 
-std::string at(const char* name, Position p, std::string_view what) {
-    std::string text =
-        std::string(name) + ":" + std::to_string(p.line) + ":" + std::to_string(p.column) + ": ";
-    text += what;
-    return text;
+static std::string place(const char* name, Position p) {
+    return cat(name, ":", p.line, ":", p.column);
 }
 
-Said warning_at(const char* name, Position p, std::string_view what) {
-    return {Severity::warning, at(name, p, std::string("warning: ") + std::string(what))};
+template <class... Parts>
+static Said warning_at(const char* name, Position p, const Parts&... what) {
+    return {Severity::warning, cat(place(name, p), ": warning: ", what...)};
 }
 
-Said warning(const char* name, std::string_view what) {
-    return {Severity::warning, std::string(name) + ": warning: " + std::string(what)};
+template <class... Parts> static Said warning(const char* name, const Parts&... what) {
+    return {Severity::warning, cat(name, ": warning: ", what...)};
 }
 
 // The GNU strerror_r returns its text, the POSIX one fills the buffer.
@@ -57,42 +64,33 @@ std::string error_text(int error) {
 #endif
 }
 
-static std::string quoted(std::string_view name, std::string_view why) {
-    std::string text = "'";
-    text += name;
-    text += "': ";
-    text += why;
-    return text;
-}
-
 Said cannot_open(const char* name, int error, const char* hint) {
-    std::string what = "cannot open " + quoted(name, error_text(error));
-    if (hint) what = what + " (" + hint + ")";
-    return problem(what);
+    std::string text = cat("cannot open '", name, "': ", error_text(error));
+    if (hint) text += cat(" (", hint, ")");
+    return problem(text);
 }
 
 Said unreadable(const char* name, int error) {
-    return problem(std::string(name) + ": cannot read: " + error_text(error));
+    return problem(cat(name, ": cannot read: ", error_text(error)));
 }
 
 Said cannot_write(std::string_view name, std::string_view why) {
-    return problem("cannot write " + quoted(name, why));
+    return problem(cat("cannot write '", name, "': ", why));
 }
 
 Said cannot_replace(std::string_view name, std::string_view why) {
-    return problem("cannot replace " + quoted(name, why));
+    return problem(cat("cannot replace '", name, "': ", why));
 }
 
 std::string link_not_followed(std::string_view link) {
-    std::string which = link.empty()
-                            ? "it is a link"
-                            : "it leads to the link '" + std::string(link) + "', which is one";
-    return which + " that another user made in a folder that everyone may write, and such a "
-                   "link is not followed: run the tool in a folder of your own";
+    return cat(link.empty() ? "it is a link"
+                            : cat("it leads to the link '", link, "', which is one"),
+               " that another user made in a folder that everyone may write, and such a link is "
+               "not followed: run the tool in a folder of your own");
 }
 
 Said cannot_set(std::string_view name, std::string_view what, std::string_view why) {
-    return problem("cannot set the " + std::string(what) + " of " + quoted(name, why));
+    return problem(cat("cannot set the ", what, " of '", name, "': ", why));
 }
 
 Said memory_ran_out() {
@@ -102,14 +100,14 @@ Said memory_ran_out() {
 }
 
 Said cannot_print(int error) {
-    return problem("cannot write to standard output: " + error_text(error));
+    return problem(cat("cannot write to standard output: ", error_text(error)));
 }
 
-Said arguments_ignored(const char* program, std::string_view quoted_names) {
+Said arguments_ignored(const char* program, std::string_view quoted) {
     return {Severity::warning,
-            "warning: arguments are ignored (" + std::string(quoted_names) +
-                "): the tools read fixed file names in the current folder; see '" + program +
-                " --help'"};
+            cat("warning: arguments are ignored (", quoted,
+                "): the tools read fixed file names in the current folder; see '", program,
+                " --help'")};
 }
 
 static bool all_digits(std::string_view s) {
@@ -129,12 +127,10 @@ static std::string hint(const Mismatch& m) {
     if (all_digits(whole) && found.starts_with(',')) {
         std::string_view after = found.substr(1, found.find(';') - 1);
         bool semicolon = found.find(';') != std::string_view::npos;
-        if (all_digits(after) && (semicolon || !m.found_more)) {
-            std::string b(before), f(after);
-            return ": write " + b + "," + f + " with a decimal point, as " + b + "." + f +
-                   (semicolon ? ", and separate the fields with blanks or tabs, not semicolons"
-                              : "");
-        }
+        if (all_digits(after) && (semicolon || !m.found_more))
+            return cat(
+                ": write ", before, ",", after, " with a decimal point, as ", before, ".", after,
+                semicolon ? ", and separate the fields with blanks or tabs, not semicolons" : "");
     }
     if (found.starts_with(',')) return ": fields are separated by blanks or tabs, not commas";
     if (found.starts_with(';')) return ": fields are separated by blanks or tabs, not semicolons";
@@ -143,8 +139,7 @@ static std::string hint(const Mismatch& m) {
     if (!before.empty() && (found[0] | 0x20) == 'd') {
         std::string_view exponent = found.substr(1 + (found.size() > 1 && is_sign(found[1])));
         if (!exponent.empty() && is_digit(exponent[0]))
-            return ": write the exponent with E, as " + std::string(before) + "E" +
-                   std::string(found.substr(1));
+            return cat(": write the exponent with E, as ", before, "E", found.substr(1));
     }
     return "";
 }
@@ -157,7 +152,7 @@ std::string describe(const Applied& a) {
             ? "expected an integer"
             : "expected a number";
     if (m.encoding)
-        return text + ", found " + m.encoding + " text: save the file as UTF-8 or plain text";
+        return cat(text, ", found ", m.encoding, " text: save the file as UTF-8 or plain text");
     text += ", found '";
     for (std::size_t i = 0; i < m.found_size; ++i) {
         unsigned char c = static_cast<unsigned char>(m.found[i]);
@@ -175,14 +170,22 @@ std::string describe(const Applied& a) {
             text += hex[c & 15];
         }
     }
-    if (m.found_more) text += "...";
-    text += '\'';
-    return text + hint(m);
+    return cat(text, m.found_more ? "...'" : "'", hint(m));
 }
 
 static bool begins_a_word(std::string_view text) {
     return !text.empty() &&
            ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+}
+
+// Whether a text begins as the C library's words for what is no number:
+// "nan", "inf", "Infinity", with a sign or without.
+static bool is_not_a_number(std::string_view text) {
+    if (!text.empty() && is_sign(text[0])) text.remove_prefix(1);
+    std::string lower;
+    for (std::size_t i = 0; i < text.size() && i < 3; ++i)
+        lower += static_cast<char>(text[i] | 0x20);
+    return lower == "inf" || lower == "nan";
 }
 
 // A word where a table's first number belongs is most likely a line of
@@ -194,52 +197,41 @@ static bool likely_column_names(const Mismatch& m) {
     std::string_view found(m.found.data(), m.found_size);
     while (!found.empty() && (found[0] == ',' || found[0] == ';' || found[0] == '"'))
         found.remove_prefix(1);
-    if (!begins_a_word(found)) return false;
-    return !is_not_a_number(found);
+    return begins_a_word(found) && !is_not_a_number(found);
 }
 
 std::string located(const char* name, const Applied& a) {
-    std::string text = at(name, a.mismatch.at, describe(a));
-    if (likely_column_names(a.mismatch)) text += ": if line 1 holds column names, delete that line";
-    return text;
-}
-
-bool is_not_a_number(std::string_view text) {
-    if (!text.empty() && is_sign(text[0])) text.remove_prefix(1);
-    std::string lower;
-    for (std::size_t i = 0; i < text.size() && i < 3; ++i)
-        lower += static_cast<char>(text[i] | 0x20);
-    return lower == "inf" || lower == "nan";
+    return cat(place(name, a.mismatch.at), ": ", describe(a),
+               likely_column_names(a.mismatch) ? ": if line 1 holds column names, delete that line"
+                                               : "");
 }
 
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width) {
-    std::string inside = std::string(unit) + " " + std::to_string(lines.record + 1) +
-                         " begins inside line " + std::to_string(lines.at.line);
+    std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
     if (line.at.line == 0)
-        return warning_at(name, lines.at, inside + ": a field is missing or extra before it");
-    std::string text = "line " + std::to_string(line.at.line) + " holds " +
-                       std::to_string(line.fields) + " numbers, the lines before it " +
-                       std::to_string(width) + ": a number is probably " +
-                       (line.fields < width ? "missing" : "extra") + " there, so " + inside;
+        return warning_at(name, lines.at, inside, ": a field is missing or extra before it");
+    std::string text = cat("line ", line.at.line, " holds ", line.fields,
+                           " numbers, the lines before it ", width, ": a number is probably ",
+                           line.fields < width ? "missing" : "extra", " there, so ", inside);
     if (line.glued_size != 0) {
         std::string glued(line.glued.data(), line.glued_size);
         std::size_t sign = glued.find_last_of("+-");
-        text += "; '" + glued +
-                "' there is probably one number, which Fortran writes without the E of its "
-                "three-digit exponent: write it as " +
-                glued.substr(0, sign) + "E" + glued.substr(sign);
+        text += cat("; '", glued,
+                    "' there is probably one number, which Fortran writes without the E of its "
+                    "three-digit exponent: write it as ",
+                    glued.substr(0, sign), "E", glued.substr(sign));
     }
     return warning_at(name, line.at, text);
 }
 
-std::string count_hint(const Variant& v) {
-    return std::string("run ") + v.tally_name + " to count the records";
+static std::string count_hint(const Variant& v) {
+    return cat("run ", v.tally_name, " to count the records");
 }
 
 std::string count_first_hint(const Variant& v) {
-    return std::string("run ") + v.tally_name + " first to count the records";
+    return cat("run ", v.tally_name, " first to count the records");
 }
 
 static std::string header_only(const Variant& v) {
@@ -247,32 +239,30 @@ static std::string header_only(const Variant& v) {
 }
 
 Said no_count(const Variant& v) {
-    return warning(count_file, "the file holds no count: " + header_only(v));
+    return warning(count_file, "the file holds no count: ", header_only(v));
 }
 
 Said count_mismatch(const Variant& v, const Applied& a) {
-    return warning_at(count_file, a.mismatch.at, describe(a) + ": " + header_only(v));
+    return warning_at(count_file, a.mismatch.at, describe(a), ": ", header_only(v));
 }
 
 Said count_too_large() {
-    return problem(std::string(count_file) + ": the count does not fit a signed 32-bit integer");
+    return problem(cat(count_file, ": the count does not fit a signed 32-bit integer"));
 }
 
 Said count_negative(const Variant& v, Position p, long long n) {
-    return warning_at(count_file, p, "the count is " + std::to_string(n) + ": " + header_only(v));
+    return warning_at(count_file, p, "the count is ", n, ": ", header_only(v));
 }
 
 Said count_as_real(const Variant& v, Position p, long long n) {
-    return warning_at(count_file, p,
-                      "the count is written as a real, and only its whole part, " +
-                          std::to_string(n) + ", is read; " + count_hint(v));
+    return warning_at(count_file, p, "the count is written as a real, and only its whole part, ", n,
+                      ", is read; ", count_hint(v));
 }
 
 Said header_holds_numbers(const char* name, Position p) {
-    return warning_at(name, p,
-                      "the first line of " + std::string(name) +
-                          " is taken as its header but holds numbers: if the file has no header "
-                          "line, add one");
+    return warning_at(name, p, "the first line of ", name,
+                      " is taken as its header but holds numbers: if the file has no header "
+                      "line, add one");
 }
 
 Said index_not_whole(const char* name, Position p) {
@@ -283,10 +273,8 @@ Said index_not_whole(const char* name, Position p) {
 
 Said ended_after(const char* name, std::int64_t read, std::int64_t rows, std::string_view unit,
                  std::string_view hint) {
-    std::string text = std::string(name) + ": ended after " + std::to_string(read) + " of " +
-                       std::to_string(rows) + " " + std::string(unit) + "s";
-    if (!hint.empty()) text += ": " + std::string(hint);
-    return problem(text);
+    return problem(cat(name, ": ended after ", read, " of ", rows, " ", unit, "s",
+                       hint.empty() ? "" : ": ", hint));
 }
 
 std::string datos_older_hint(const Variant& v) {
@@ -294,9 +282,9 @@ std::string datos_older_hint(const Variant& v) {
 }
 
 std::string fewer_rows_hint(const Variant& v, std::int64_t rows) {
-    return "if datos.txt holds " + std::to_string(rows) +
-           " cases, the calculation did not write a row for each of them: check it; if not, " +
-           count_hint(v);
+    return cat("if datos.txt holds ", rows,
+               " cases, the calculation did not write a row for each of them: check it; if not, ",
+               count_hint(v));
 }
 
 Said stops_table(const char* name, const Applied& a, bool rows, bool after_header) {
@@ -318,78 +306,56 @@ Said stops_table(const char* name, const Applied& a, bool rows, bool after_heade
 Said prints_as_zero(Position p, std::size_t column, double value) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
-    return warning_at(parameter_file, p,
-                      std::string(column == 0 ? "rcore" : "fcoat") + " is " + shown +
-                          ", which the table writes as 0.000000 with its six decimals, like "
-                          "every such value; write the column in a larger unit");
+    return warning_at(parameter_file, p, column == 0 ? "rcore" : "fcoat", " is ", shown,
+                      ", which the table writes as 0.000000 with its six decimals, like every "
+                      "such value; write the column in a larger unit");
 }
 
 Said pure_zero(const char* name, Position p, std::int64_t row) {
-    return warning_at(name, p,
-                      "the pure value of row " + std::to_string(row) +
-                          " is 0, so its enhancement is written as inf or nan; check the "
-                          "calculation of that case");
+    return warning_at(name, p, "the pure value of row ", row,
+                      " is 0, so its enhancement is written as inf or nan; check the "
+                      "calculation of that case");
 }
 
 Said more_records(const Variant& v, Position p, std::int64_t rows) {
-    return warning_at(parameter_file, p,
-                      "more records follow the " + std::to_string(rows) +
-                          " that N.txt counts: N.txt is probably older than datos.txt; " +
-                          count_hint(v));
-}
-
-// As std::to_string writes an integer, for one that may pass long long.
-static std::string wide_text(wide x) {
-    __extension__ using uwide = unsigned __int128;
-    uwide magnitude = x < 0 ? uwide{0} - static_cast<uwide>(x) : static_cast<uwide>(x);
-    std::string digits;
-    do {
-        digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (x < 0) digits += '-';
-    return {digits.rbegin(), digits.rend()};
+    return warning_at(parameter_file, p, "more records follow the ", rows,
+                      " that N.txt counts: N.txt is probably older than datos.txt; ",
+                      count_hint(v));
 }
 
 Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
                    Position pure_at, long long pure_index, wide difference) {
-    std::string what = "the index " + std::to_string(result_index);
-    what += difference == 0
-                ? " differs from the index " + std::to_string(pure_index)
-                : " and the index " + std::to_string(pure_index) + " no longer differ by " +
-                      wide_text(difference) + " as the rows before did";
-    return warning_at(result, result_at,
-                      what + " at " +
-                          at(pure, pure_at,
-                             "a row is probably missing from one of the two tables, and from "
-                             "here on each enhancement divides two different cases"));
+    // The difference of two long longs: its magnitude fits an unsigned one.
+    auto magnitude = static_cast<unsigned long long>(difference < 0 ? -difference : difference);
+    std::string differs =
+        difference == 0 ? cat(" differs from the index ", pure_index)
+                        : cat(" and the index ", pure_index, " no longer differ by ",
+                              difference < 0 ? "-" : "", magnitude, " as the rows before did");
+    return warning_at(result, result_at, "the index ", result_index, differs, " at ",
+                      place(pure, pure_at),
+                      ": a row is probably missing from one of the two tables, and from here on "
+                      "each enhancement divides two different cases");
 }
 
 Said out_of_order(const char* name, Position p, std::int64_t row, long long index,
                   long long expected) {
-    return warning_at(name, p,
-                      "row " + std::to_string(row) + " has the index " + std::to_string(index) +
-                          " where " + std::to_string(expected) +
-                          " was expected: the rows are probably not in the order of datos.txt, "
-                          "and each row is taken for the record of its place, row " +
-                          std::to_string(row) + " for record " + std::to_string(row) +
-                          "; write the rows in the order of datos.txt");
+    return warning_at(name, p, "row ", row, " has the index ", index, " where ", expected,
+                      " was expected: the rows are probably not in the order of datos.txt, and "
+                      "each row is taken for the record of its place, row ",
+                      row, " for record ", row, "; write the rows in the order of datos.txt");
 }
 
 Said more_rows(const char* name, Position p, std::int64_t rows, bool earlier_run) {
-    return warning_at(name, p,
-                      "more rows follow the " + std::to_string(rows) + " that N.txt counts" +
-                          (earlier_run
-                               ? ": the first rows are probably those of an earlier run, left "
-                                 "in the file when the calculation added to it; delete them"
-                               : ": check that the table holds the rows of this study alone"));
+    return warning_at(name, p, "more rows follow the ", rows, " that N.txt counts",
+                      earlier_run ? ": the first rows are probably those of an earlier run, left "
+                                    "in the file when the calculation added to it; delete them"
+                                  : ": check that the table holds the rows of this study alone");
 }
 
 Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
                      std::string_view why) {
-    std::string text = std::string(name) + ": reading stopped before " + std::string(unit) + " " +
-                       std::to_string(row);
-    if (!why.empty()) text += " (" + std::string(why) + ")";
+    std::string text = cat(name, ": reading stopped before ", unit, " ", row);
+    if (!why.empty()) text += cat(" (", why, ")");
     return problem(text);
 }
 
@@ -399,9 +365,9 @@ Said no_numbers() {
 }
 
 static std::string row_number_column(std::int64_t width) {
-    return "each line holds " + std::to_string(width + 1) +
-           " numbers, the first of which counts the lines: that column is probably row "
-           "numbers, as pandas writes them unless told index=False; delete that column";
+    return cat("each line holds ", width + 1,
+               " numbers, the first of which counts the lines: that column is probably row "
+               "numbers, as pandas writes them unless told index=False; delete that column");
 }
 
 Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
@@ -409,20 +375,18 @@ Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t cou
     std::int64_t other = width == 9 ? 10 : 9;
     std::string fits = row_numbers ? row_number_column(width)
                        : fields % other == 0
-                           ? "they fill " + std::to_string(fields / other) + " records of " +
-                                 std::to_string(other) + ", so tally" + std::to_string(other) +
-                                 " and enhance" + std::to_string(other) + " may be meant"
+                           ? cat("they fill ", fields / other, " records of ", other, ", so tally",
+                                 other, " and enhance", other, " may be meant")
                            : "a number is probably missing or extra";
-    return warning(parameter_file, std::to_string(fields) + " numbers do not fill records of " +
-                                       std::to_string(width) + ": the last of the " +
-                                       std::to_string(count) + " records counted has only " +
-                                       std::to_string(fields % width) + "; " + fits);
+    return warning(parameter_file, fields, " numbers do not fill records of ", width,
+                   ": the last of the ", count, " records counted has only ", fields % width, "; ",
+                   fits);
 }
 
 Said row_numbers(std::int64_t width) { return warning(parameter_file, row_number_column(width)); }
 
 Said too_many_records() {
-    return problem(std::string(parameter_file) + ": more records than a signed 32-bit count holds");
+    return problem(cat(parameter_file, ": more records than a signed 32-bit count holds"));
 }
 
 } // namespace enh

@@ -1,7 +1,5 @@
-// Every sentence the tools say: the forms of an error and a warning, and
-// each message in words, with what to do where that is clear; and the help,
-// built from a variant's settings. Nothing else in the tools writes words
-// for the user.
+// Every sentence the tools say, with what to do where that is clear. Nothing
+// else in the tools writes words for the user.
 #pragma once
 
 #include "apply.hpp"
@@ -16,8 +14,7 @@
 
 namespace enh {
 
-// What is said, and whether it is a warning, which leaves the exit status
-// as it is but for --strict, or an error.
+// A warning leaves the exit status as it is, but for --strict.
 enum class Severity : std::uint8_t { error, warning };
 struct Said {
     Severity severity = Severity::error;
@@ -26,24 +23,12 @@ struct Said {
 
 // "program: text" on standard error.
 void report(const char* program, const Said& said);
-
-// The warnings reported so far.
 std::size_t warnings_given();
-
-// An error of text.
 Said problem(std::string text);
-
-// "name:line:column: what".
-std::string at(const char* name, Position p, std::string_view what);
-
-// "name:line:column: warning: what" and "name: warning: what".
-Said warning_at(const char* name, Position p, std::string_view what);
-Said warning(const char* name, std::string_view what);
 
 // The system's text for an errno value. Unlike strerror, safe on any thread.
 std::string error_text(int error);
 
-// Files that cannot be opened, read or written.
 Said cannot_open(const char* name, int error, const char* hint);
 Said unreadable(const char* name, int error);
 Said cannot_write(std::string_view name, std::string_view why);
@@ -51,36 +36,26 @@ Said cannot_replace(std::string_view name, std::string_view why);
 // Why an output's link is not followed: it, or the link it leads to (link,
 // where not itself), is another user's in a folder that everyone may write.
 std::string link_not_followed(std::string_view link);
-// "cannot set the owner of 'name': why", of what it names.
+// what: "owner" or "permissions".
 Said cannot_set(std::string_view name, std::string_view what, std::string_view why);
 Said cannot_print(int error);
 Said memory_ran_out();
-
-// The arguments that the tools ignore, quoted and separated by commas.
+// quoted: the arguments, quoted and separated by commas.
 Said arguments_ignored(const char* program, std::string_view quoted);
 
 // "expected a number, found 'abc'" for a mismatch, with what to do where the
 // text shows a decimal comma or a wide encoding.
 std::string describe(const Applied& a);
-
-// "name:line:column: expected ..., found '...'" for a mismatch.
+// The same after "name:line:column: ".
 std::string located(const char* name, const Applied& a);
-
-// Whether a text begins as the C library's words for what is no number:
-// "nan", "inf", "Infinity", with a sign or without.
-bool is_not_a_number(std::string_view text);
 
 // That a record or row of a table of width fields begins inside a line: at
 // the line that makes it so where that is known, else at the record.
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width);
 
-// "run tally9 to count the records", and "... first ..." where N.txt is
-// missing.
-std::string count_hint(const Variant& v);
-std::string count_first_hint(const Variant& v);
-
 // What enhance says of N.txt.
+std::string count_first_hint(const Variant& v);
 Said no_count(const Variant& v);
 Said count_mismatch(const Variant& v, const Applied& a);
 Said count_too_large();
@@ -94,9 +69,8 @@ Said ended_after(const char* name, std::int64_t read, std::int64_t rows, std::st
                  std::string_view hint);
 std::string datos_older_hint(const Variant& v);
 std::string fewer_rows_hint(const Variant& v, std::int64_t rows);
-// A mismatch that stops one of enhance's tables, a result table where
-// rows, datos.txt where not; after_header: at the first row after the
-// header line.
+// A mismatch that stops a result table where rows, datos.txt where not;
+// after_header: at the first row after the header line.
 Said stops_table(const char* name, const Applied& a, bool rows, bool after_header);
 Said prints_as_zero(Position at, std::size_t column, double value);
 Said pure_zero(const char* name, Position at, std::int64_t row);
