@@ -2,18 +2,14 @@
 
 namespace enh {
 
-void ended(Applied& a, std::size_t taken) {
-    a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+void stopped(Cursor& c, Applied& a, Next n, Op expected, std::size_t taken) {
     a.begun = taken != 0;
     a.taken = taken;
-    a.inside_line = a.inside_line && a.begun;
-}
-
-void mismatched(Cursor& c, Applied& a, Op expected, std::size_t taken) {
+    if (n == Next::ended) {
+        a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+        return;
+    }
     a.outcome = Outcome::mismatch;
-    a.begun = taken != 0;
-    a.taken = taken;
-    a.inside_line = a.inside_line && a.begun;
     a.expected = expected;
     a.mismatch = mismatch_at(c);
 }

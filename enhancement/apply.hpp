@@ -39,14 +39,12 @@ enum class Outcome : std::uint8_t {
 
 struct Applied {
     Outcome outcome = Outcome::end;
-    bool begun = false;      // a field was taken
-    std::size_t taken = 0;   // fields taken
-    std::int64_t start = -1; // the offset of the first
-    // The first field taken begins on the line where the field before it
-    // ended.
-    bool inside_line = false;
-    Op expected = Op::blank; // mismatch: the field that found no fit
-    Mismatch mismatch;       // and what it found there; set with a mismatch alone
+    bool begun = false;       // a field was taken
+    std::size_t taken = 0;    // fields taken
+    std::int64_t start = -1;  // the offset of the first
+    bool inside_line = false; // the first begins on the line where the field before it ended
+    Op expected = Op::blank;  // mismatch: the field that found no fit
+    Mismatch mismatch;        // and what it found there; set with a mismatch alone
 };
 
 inline constexpr std::size_t discarded = std::numeric_limits<std::size_t>::max();
@@ -73,10 +71,9 @@ template <class Sink>
     }
 }
 
-// How a got to its end: the input ended, or it found a mismatch, after taken
-// fields.
-void ended(Applied& a, std::size_t taken);
-void mismatched(Cursor& c, Applied& a, Op expected, std::size_t taken);
+// Where a stopped after taken fields: where the input ended (n), or at a
+// text that fits no field of expected.
+void stopped(Cursor& c, Applied& a, Next n, Op expected, std::size_t taken);
 
 // The next record, where it lies whole in the region and each integer's
 // text is whole as the rules would take it; none, with nothing taken, where
@@ -101,8 +98,6 @@ void mismatched(Cursor& c, Applied& a, Op expected, std::size_t taken);
     return w;
 }
 
-// Applies t once at the cursor. Stored fields go to the sink; those not
-// reached are not given to it.
 template <class Sink>
 concept Sinks = requires(Sink& s, Cursor& c, const Field& f) {
     s.begin(c, f, true);
@@ -110,6 +105,7 @@ concept Sinks = requires(Sink& s, Cursor& c, const Field& f) {
     s.integer(std::size_t{}, Index{}, c, f);
 };
 
+// Applies t once at the cursor; fields not reached are not given to the sink.
 template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
     Applied a;
     std::size_t reals = 0, integers = 0;
@@ -127,51 +123,44 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
             take(sink, op, reals, integers, c, f);
         }
         pass_record(c, w);
-        a.outcome = Outcome::complete;
-        a.begun = true;
-        a.taken = t.fields;
-        return a;
-    }
-    std::size_t taken = 0;
-    for (std::size_t i = 0; i < t.size; ++i) {
-        Op op = t.ops[i];
-        if (op == Op::blank) {
-            skip_to_field(c);
-            continue;
+    } else {
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < t.size; ++i) {
+            Op op = t.ops[i];
+            if (op == Op::blank) {
+                skip_to_field(c);
+                continue;
+            }
+            if (op == Op::line) {
+                leave_region(c);
+            } else if (!skip_to_field(c)) {
+                stopped(c, a, Next::ended, op, taken);
+                return a;
+            }
+            bool inside = inside_line(c, c.in.cur);
+            std::int64_t start = offset_of(c.in, c.in.cur);
+            Field f;
+            Next n = op == Op::line ? next_line(c, f)
+                                    : next_field(c,
+                                                 op == Op::real || op == Op::skip_real ? Kind::real
+                                                 : op == Op::index                     ? Kind::index
+                                                                   : Kind::integer,
+                                                 f);
+            if (n != Next::taken) {
+                stopped(c, a, n, op, taken);
+                return a;
+            }
+            if (taken++ == 0) {
+                a.start = start;
+                a.inside_line = inside;
+                sink.begin(c, f, inside);
+            }
+            take(sink, op, reals, integers, c, f);
         }
-        if (op == Op::line) {
-            leave_region(c);
-        } else if (!skip_to_field(c)) {
-            ended(a, taken);
-            return a;
-        }
-        bool inside = inside_line(c, c.in.cur);
-        std::int64_t start = offset_of(c.in, c.in.cur);
-        Field f;
-        Next n = op == Op::line ? next_line(c, f)
-                                : next_field(c,
-                                             op == Op::real || op == Op::skip_real ? Kind::real
-                                             : op == Op::index                     ? Kind::index
-                                                                                   : Kind::integer,
-                                             f);
-        if (n != Next::taken) {
-            if (n == Next::ended)
-                ended(a, taken);
-            else
-                mismatched(c, a, op, taken);
-            return a;
-        }
-        if (taken == 0) {
-            a.start = start;
-            a.inside_line = inside;
-            sink.begin(c, f, inside);
-        }
-        take(sink, op, reals, integers, c, f);
-        ++taken;
     }
     a.outcome = Outcome::complete;
     a.begun = true;
-    a.taken = taken;
+    a.taken = t.fields;
     return a;
 }
 
