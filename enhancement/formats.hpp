@@ -32,8 +32,6 @@ struct Variant {
     const char* pure_file;
     int header_lines;            // at the top of each result table
     Template parameter_template; // stores rcore, then fcoat
-    int rcore_field;
-    int fcoat_field;
     Template counting_template;
 };
 
@@ -46,8 +44,6 @@ constexpr Variant variant(int width) {
                 "z_Output_pure.txt",
                 0,
                 compile("%*lf\t%*lf\t%lf\t%*lf\t%*lf\t%*lf\t%lf\t%*lf\t%*lf\n"),
-                3,
-                7,
                 compile("%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\n")};
     if (width == 10)
         return {10,
@@ -57,26 +53,15 @@ constexpr Variant variant(int width) {
                 "z_Output_pure_units.txt",
                 1,
                 compile("%*lf\t%*lf\t%lf\t%*lf\t%*lf\t%*lf\t%*lf\t%lf\t%*lf\t%*lf\n"),
-                3,
-                8,
                 compile("%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\t%*lf\n")};
     throw "the record width is 9 or 10";
 }
 
-// Every field a discarded real, as count_reals reads them.
-constexpr bool counts_reals(const Template& t) {
-    for (std::size_t i = 0; i < t.size; ++i)
-        if (t.ops[i] != Op::blank && t.ops[i] != Op::skip_real) return false;
-    return true;
-}
-
+// Two reals stored of datos.txt, rcore then fcoat; none when counting.
 constexpr bool consistent(const Variant& v) {
-    const Template& p = v.parameter_template;
-    const Template& c = v.counting_template;
+    const Template &p = v.parameter_template, &c = v.counting_template;
     return field_count(p) == v.width && p.reals == 2 && p.integers == 0 &&
-           field_of_stored_real(p, 0) == v.rcore_field &&
-           field_of_stored_real(p, 1) == v.fcoat_field && field_count(c) == v.width &&
-           counts_reals(c);
+           field_count(c) == v.width && c.take_count == 0;
 }
 
 static_assert(consistent(variant(9)) && consistent(variant(10)));

@@ -8,12 +8,10 @@
 
 namespace enh {
 
-// The help's table of files: names in a column, what each holds beside them,
-// wrapped at the width of the help.
 namespace {
 
-constexpr std::size_t help_width = 76;
-
+// The help's table of files: names in a column, what each holds beside them,
+// wrapped at the help's width of 76.
 struct HelpTable {
     std::size_t column; // where the words begin
     std::string text;
@@ -22,13 +20,11 @@ struct HelpTable {
     void add(std::string_view label, std::initializer_list<std::string_view> names,
              std::string_view words) {
         std::vector<std::string> lines(1);
-        std::size_t room = help_width - column;
         for (std::size_t at = 0; at < words.size();) {
-            std::size_t end = words.find(' ', at);
-            if (end == std::string_view::npos) end = words.size();
+            std::size_t end = std::min(words.find(' ', at), words.size());
             std::string_view word = words.substr(at, end - at);
-            std::string& line = lines.back();
-            if (!line.empty() && line.size() + 1 + word.size() > room) lines.emplace_back();
+            if (!lines.back().empty() && lines.back().size() + 1 + word.size() > 76 - column)
+                lines.emplace_back();
             if (!lines.back().empty()) lines.back() += ' ';
             lines.back() += word;
             at = end + 1;
@@ -45,12 +41,6 @@ struct HelpTable {
     }
 };
 
-std::string with(std::string text, std::string_view key, std::string_view value) {
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-        text.replace(at, key.size(), value), at += value.size();
-    return text;
-}
-
 std::string ordinal(int n) {
     return std::to_string(n) + (n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th");
 }
@@ -61,10 +51,11 @@ std::string enhance_help(const Variant& v) {
     std::size_t longest = std::max({std::strlen(v.pure_file), std::strlen(table_file)});
     HelpTable files{7 + longest + 2, ""};
     files.add("Reads", {count_file},
-              with("the number of cases N, as {tally} writes it", "{tally}", v.tally_name));
+              std::string("the number of cases N, as ") + v.tally_name + " writes it");
     files.add("", {parameter_file},
               "one record of " + std::to_string(v.width) + " numbers per case: rcore is the " +
-                  ordinal(v.rcore_field) + ", fcoat the " + ordinal(v.fcoat_field));
+                  ordinal(field_of_stored_real(v.parameter_template, 0)) + ", fcoat the " +
+                  ordinal(field_of_stored_real(v.parameter_template, 1)));
     files.add("", {v.result_file, v.pure_file},
               std::string(v.header_lines == 0 ? "no header line; one row per case"
                                               : "a header line, then one row per case") +
@@ -72,37 +63,36 @@ std::string enhance_help(const Variant& v) {
     files.add("Writes", {table_file},
               "rcore, fcoat and value / pure value for each of the first N cases, under a "
               "header line");
-    std::string text = std::string("usage: ") + v.enhance_name +
-                       "\nWrites the absorption enhancement table of the cases in the current "
-                       "folder.\n\n" +
-                       files.text + "\nWorkflow: " + v.tally_name + " (datos.txt -> N.txt), then " +
-                       v.enhance_name + ".\n\n";
-    return text + "Where a file lacks a value, or holds a text that is no number, that value\n"
-                  "and every later one of that file are written as nan, the problem is\n"
-                  "reported, and the exit status is 1; the table is still written, with its N\n"
-                  "rows. Where an input cannot be opened or read, or the table cannot be\n"
-                  "written, the old table stays as it was. A warning on standard error says\n"
-                  "where the table is probably not what was meant; it leaves the exit status\n"
-                  "as it is, but with --strict, which makes it 1.\n";
+    return std::string("usage: ") + v.enhance_name +
+           "\nWrites the absorption enhancement table of the cases in the current folder.\n\n" +
+           files.text + "\nWorkflow: " + v.tally_name + " (datos.txt -> N.txt), then " +
+           v.enhance_name +
+           ".\n\n"
+           "Where a file lacks a value, or holds a text that is no number, that value\n"
+           "and every later one of that file are written as nan, the problem is\n"
+           "reported, and the exit status is 1; the table is still written, with its N\n"
+           "rows. Where an input cannot be opened or read, or the table cannot be\n"
+           "written, the old table stays as it was. A warning on standard error says\n"
+           "where the table is probably not what was meant; it leaves the exit status\n"
+           "as it is, but with --strict, which makes it 1.\n";
 }
 
 std::string tally_help(const Variant& v) {
-    return with(
-        with(with("usage: {tally}\n"
-                  "Counts the records of datos.txt in the current folder and writes\n"
-                  "the count to N.txt.\n"
-                  "\n"
-                  "A record is the next {width} numbers, wherever the line ends fall; a last\n"
-                  "record of fewer numbers counts too. A text that is not a number is\n"
-                  "reported with its line and column, the exit status is 1, and N.txt\n"
-                  "stays as it was. A warning says where the count is probably not what\n"
-                  "was meant; it leaves the exit status as it is, but with --strict,\n"
-                  "which makes it 1.\n"
-                  "\n"
-                  "Workflow: {tally}, then {enhance}, which reads N.txt.\n",
-                  "{tally}", v.tally_name),
-             "{enhance}", v.enhance_name),
-        "{width}", std::to_string(v.width));
+    return std::string("usage: ") + v.tally_name +
+           "\nCounts the records of datos.txt in the current folder and writes\n"
+           "the count to N.txt.\n"
+           "\n"
+           "A record is the next " +
+           std::to_string(v.width) +
+           " numbers, wherever the line ends fall; a last\n"
+           "record of fewer numbers counts too. A text that is not a number is\n"
+           "reported with its line and column, the exit status is 1, and N.txt\n"
+           "stays as it was. A warning says where the count is probably not what\n"
+           "was meant; it leaves the exit status as it is, but with --strict,\n"
+           "which makes it 1.\n"
+           "\n"
+           "Workflow: " +
+           v.tally_name + ", then " + v.enhance_name + ", which reads N.txt.\n";
 }
 
 } // namespace enh

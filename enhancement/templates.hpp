@@ -100,12 +100,8 @@ constexpr Template compile(std::string_view text) {
 
 // Field number (from 1) of the k-th stored real (from 0), or 0 if none.
 constexpr int field_of_stored_real(const Template& t, std::size_t k) {
-    int field = 0;
-    for (std::size_t i = 0; i < t.size; ++i) {
-        if (t.ops[i] == Op::blank) continue;
-        ++field;
-        if (t.ops[i] == Op::real && k-- == 0) return field;
-    }
+    for (std::size_t i = 0; i < t.take_count; ++i)
+        if (t.takes[i].op == Op::real && k-- == 0) return t.takes[i].field + 1;
     return 0;
 }
 
