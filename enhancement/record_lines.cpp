@@ -1,9 +1,8 @@
 #include "record_lines.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace enh {
 
@@ -37,10 +36,24 @@ std::int64_t numbers_in(const char* first, const char* last) {
     return n;
 }
 
+// Whether a field's text is a number in Fortran's E format with a three- or
+// two-digit exponent written without its E: a mantissa with one point and no
+// exponent, then a sign and two or three digits.
+static bool glued_exponent(std::string_view field) {
+    std::size_t sign = field.find_last_of("+-");
+    if (sign == std::string_view::npos || sign == 0) return false;
+    std::size_t lead = is_sign(field[0]);
+    std::string_view digits = field.substr(lead, sign - lead), exponent = field.substr(sign + 1);
+    return (exponent.size() == 2 || exponent.size() == 3) &&
+           std::all_of(exponent.begin(), exponent.end(), is_digit) &&
+           std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return is_digit(c) || c == '.'; }) &&
+           std::count(digits.begin(), digits.end(), '.') == 1 && digits.size() > 1;
+}
+
 void RecordLines::find_line(Cursor& c, std::int64_t width) {
     Input& in = c.in;
     sought = true;
-    std::int64_t oldest = start_back(reach);
     // Where the next field begins: every time the input read on since the
     // third last record began, it read no further than this.
     leave_region(c);
@@ -50,7 +63,7 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     // The text kept reaches back to the third last record wherever the text
     // read since the sixth last record began, or the first, is short enough
     // to be kept whole.
-    if (record < 2 || next - oldest > keep_most || from < in.offset) {
+    if (record < 2 || next - start_back(5) > keep_most || from < in.offset) {
         keep_from(in, -1);
         return;
     }
@@ -73,19 +86,16 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
             if (!fill(in)) return in.error != 0 ? -1 : p;
         }
     };
-    auto fields_in = [&](std::int64_t p, std::int64_t end) {
-        return numbers_in(text(p), text(end));
-    };
     // Record - 2 fills its line, and record - 1 begins the next line that
     // holds a field.
     std::int64_t end = line_end(from);
-    if (end < 0 || fields_in(from, end) != width) return;
+    if (end < 0 || numbers_in(text(from), text(end)) != width) return;
     std::int64_t line_start = end, p = end;
     for (; p < start_back(1) && is_blank(*text(p)); ++p)
         if (*text(p) == '\n') line_start = p + 1;
     if (p != start_back(1)) return;
     end = line_end(p);
-    std::int64_t fields = end < 0 ? width : fields_in(p, end);
+    std::int64_t fields = end < 0 ? width : numbers_in(text(p), text(end));
     if (fields == width) return;
     std::int64_t feeds = std::count(text(p), text(start_back(0)), '\n');
     line = {{at.line - feeds, p - line_start + 1}, fields, {}, 0};
@@ -101,21 +111,6 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
             break;
         }
     }
-}
-
-bool glued_exponent(std::string_view field) {
-    std::size_t sign = field.find_last_of("+-");
-    if (sign == std::string_view::npos || sign == 0) return false;
-    std::string_view mantissa = field.substr(0, sign), exponent = field.substr(sign + 1);
-    bool negative = false;
-    const char* m = sign_of(mantissa.data(), mantissa.data() + mantissa.size(), negative);
-    std::string_view digits(m, static_cast<std::size_t>(mantissa.data() + mantissa.size() - m));
-    return (exponent.size() == 2 || exponent.size() == 3) &&
-           std::all_of(exponent.begin(), exponent.end(), is_digit) &&
-           digits.find('.') != std::string_view::npos &&
-           std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return is_digit(c) || c == '.'; }) &&
-           std::count(digits.begin(), digits.end(), '.') == 1 && digits.size() > 1;
 }
 
 } // namespace enh

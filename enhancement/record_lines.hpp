@@ -2,15 +2,11 @@
 // made a record begin inside one, told from the text alone.
 #pragma once
 
-#include "apply.hpp"
 #include "cursor.hpp"
-#include "templates.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string_view>
 
 namespace enh {
 
@@ -30,11 +26,6 @@ struct LineFields {
 // text that is no number counts as one.
 std::int64_t numbers_in(const char* first, const char* last);
 
-// Whether a field's text is a number in Fortran's E format with a three- or
-// two-digit exponent written without its E: a mantissa with a point and no
-// exponent, then a sign and two or three digits.
-bool glued_exponent(std::string_view field);
-
 // Which record first begins inside a line, where the line feeds of a table
 // do not fall between records. A table whose first line holds the beginnings
 // of several records is written several to a line: it has none.
@@ -50,13 +41,11 @@ struct RecordLines {
     // the third last on is kept while a record inside a line is looked for.
     std::array<std::int64_t, 8> starts{-1, -1, -1, -1, -1, -1, -1, -1};
     std::size_t head = 0;
-    // The start of the record back records before the latest (0: the latest).
+    // back: 0 for the latest.
     std::int64_t start_back(std::size_t back) const { return starts[(head - back) & 7]; }
-    // How far back find_line may look: the sixth last record.
-    static constexpr std::size_t reach = 5;
 
-    // Before the first record, which begins at or after the input's cur:
-    // its text is kept from there.
+    // Before the first record, which begins at or after the input's cur: its
+    // text is kept from there.
     void start(Input& in) { keep_from(in, offset_of(in, in.cur)); }
     bool looking() const { return !several && record < 0; }
     // A record has been found inside a line, and find_line has yet to run.
@@ -64,7 +53,7 @@ struct RecordLines {
     // Whether begin needs where record k begins.
     bool locates(std::int64_t k, bool inside) const { return k == 0 || (inside && looking()); }
     // Record k begins at offset start of in; inside: on the line where the
-    // record before it ended; at: where, where locates() says it is needed.
+    // record before it ended; where: as locates() asks.
     void begin(Input& in, std::int64_t k, std::int64_t start, bool inside, Position where) {
         if (!looking()) return;
         if (k == 0) starts.fill(start);
