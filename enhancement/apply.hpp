@@ -1,20 +1,7 @@
 // The record template rules, once: a template applied to the text at a
-// cursor, its stored fields handed to a sink.
-//
-// Where the record lies whole in the region that the cursor has indexed,
-// its fields are taken from there, having been checked first; otherwise they
-// are taken one by one as the cursor finds them. Either way each goes through
-// take(), and the sink sees the same calls:
-//
-//   void begin(Cursor&, const Field& first, bool inside)
-//       the record's first field, before anything of it is taken; inside:
-//       it begins on the line where the field before it ended
-//   void real(std::size_t k, Cursor&, const Field&)
-//       stored real k (from 0)
-//   void integer(std::size_t k, Index, Cursor&, const Field&)
-//       stored integer k, or an integer that is not stored (k is discarded)
-//       whose text goes on as a real's
-//
+// cursor, its stored fields handed to a sink. Where the record lies whole in
+// the region that the cursor has indexed, its fields are taken from there,
+// having been checked first; otherwise one by one as the cursor finds them.
 // A field's text stays where it is while the sink is called; Field::first is
 // null where the field was too long to hold (the cursor's long_field has it).
 #pragma once
@@ -49,7 +36,7 @@ struct Applied {
 
 inline constexpr std::size_t discarded = std::numeric_limits<std::size_t>::max();
 
-// The one place where a field of the template goes to the sink.
+// The one place where a field goes to the sink, both ways.
 template <class Sink>
 [[gnu::always_inline]] inline void take(Sink& sink, Op op, std::size_t& reals,
                                         std::size_t& integers, Cursor& c, const Field& f) {
@@ -98,6 +85,11 @@ void stopped(Cursor& c, Applied& a, Next n, Op expected, std::size_t taken);
     return w;
 }
 
+// Whichever way the record is read, a sink sees the same calls: begin, with
+// the first field, before anything of the record is taken (inside: it begins
+// on the line where the field before it ended); real k for stored real k
+// (from 0); integer k for stored integer k, or with k discarded for an
+// integer not stored whose text goes on as a real's.
 template <class Sink>
 concept Sinks = requires(Sink& s, Cursor& c, const Field& f) {
     s.begin(c, f, true);

@@ -21,8 +21,8 @@ template <class... Parts> static std::string cat(const Parts&... parts) {
     return text;
 }
 
-// Counted by whichever thread says one, read by the main thread once the
-// readers are done.
+// Counted by whichever thread says a warning, read by the main thread once
+// the readers are done.
 static std::atomic<std::size_t> warnings{0};
 
 std::size_t warnings_given() { return warnings.load(); }

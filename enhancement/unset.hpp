@@ -6,21 +6,18 @@
 #include <memory>
 #include <new>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace enh {
 
-// An allocator whose vectors leave the elements they add by resizing unset.
+// An allocator whose vectors leave the elements they add by resizing unset;
+// what it does not construct, std::construct_at does.
 template <class T> struct UnsetAllocator : std::allocator<T> {
     template <class U> struct rebind { using other = UnsetAllocator<U>; };
     UnsetAllocator() = default;
     template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
     template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args> void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
 
