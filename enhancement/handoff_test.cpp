@@ -2,54 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using namespace enh;
 
-// The consumer takes every block that the producer published, in order, and
+// The consumer takes every block that the producer filled, in order, and
 // then learns that no more will come instead of waiting for ever.
 TEST(Handoff, TheConsumerLearnsThatTheProducerHasFinished) {
-    Handoff<int, 2> ring;
-    std::thread producer([&ring] {
-        for (int i = 1; i <= 5; ++i) {
-            *ring.claim() = i;
-            ring.publish();
-        }
-        ring.finish();
+    Producer<int, 2> producer;
+    int filled = 0;
+    producer.start([&filled](int& b) {
+        b = ++filled;
+        return filled < 5;
     });
     for (int i = 1; i <= 5; ++i) {
-        int* b = ring.take();
+        int* b = producer.take();
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(*b, i);
-        ring.release();
+        producer.release();
     }
-    EXPECT_EQ(ring.take(), nullptr);
-    producer.join();
+    EXPECT_EQ(producer.take(), nullptr);
+    EXPECT_EQ(producer.failure(), "");
 }
 
-// A producer whose ring is full learns that the consumer has stopped.
+// A producer whose ring is full learns that the consumer has stopped, and
+// ends: stop returns, and no block was filled past the ring's.
 TEST(Handoff, TheProducerLearnsThatTheConsumerHasStopped) {
-    Handoff<int, 2> ring;
-    for (int i = 0; i < 2; ++i) {
-        *ring.claim() = i;
-        ring.publish();
-    }
-    std::thread consumer([&ring] { ring.stop(); });
-    EXPECT_EQ(ring.claim(), nullptr);
-    consumer.join();
+    Producer<int, 2> producer;
+    std::atomic<int> filled = 0;
+    producer.start([&filled](int& b) {
+        b = ++filled;
+        return true;
+    });
+    while (filled < 2) std::this_thread::yield();
+    producer.stop();
+    EXPECT_EQ(filled, 2);
 }
 
 // Why the producer ended early passes to the consumer with the end.
 TEST(Handoff, TheConsumerLearnsWhyTheProducerEnded) {
-    Handoff<int, 2> ring;
-    std::thread producer([&ring] {
-        *ring.claim() = 1;
-        ring.publish();
-        ring.finish("out of memory");
+    Producer<int, 2> producer;
+    int filled = 0;
+    producer.start([&filled](int& b) {
+        if (filled++ == 1) throw std::runtime_error("out of memory");
+        b = 1;
+        return true;
     });
-    ASSERT_NE(ring.take(), nullptr);
-    ring.release();
-    EXPECT_EQ(ring.take(), nullptr);
-    EXPECT_EQ(ring.failure(), "out of memory");
-    producer.join();
+    ASSERT_NE(producer.take(), nullptr);
+    producer.release();
+    EXPECT_EQ(producer.take(), nullptr);
+    EXPECT_EQ(producer.failure(), "out of memory");
 }
