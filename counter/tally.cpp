@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #ifndef RECORD_WIDTH
 #error "build with RECORD_WIDTH set to 9 or 10"
@@ -66,7 +67,7 @@ static int run(int argc, char** argv) {
         return 1;
     }
 
-    write_integer(out, count);
+    write(out, std::to_string(count));
     write(out, line_end);
     if (!commit(out, program)) return 1;
     return args.strict && warnings_given() > 0 ? 1 : 0;

@@ -3,7 +3,6 @@
 #include "messages.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -42,10 +41,8 @@ extern "C" void remove_pending(int sig) {
 
 #ifdef _WIN32
 
-static constexpr int ending[] = {SIGINT, SIGTERM, SIGABRT};
-
 static void catch_ending_signals() {
-    for (int s : ending) std::signal(s, remove_pending);
+    for (int s : {SIGINT, SIGTERM, SIGABRT}) std::signal(s, remove_pending);
 }
 
 struct HoldSignals {};
@@ -67,50 +64,34 @@ static constexpr int ending[] = {
     SIGPWR,
 #endif
 };
+static sigset_t ending_set;
 
-template <class F> static void each_ending_signal(F f) {
-    for (int s : ending) f(s);
-#ifdef SIGRTMIN
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
-#endif
-}
-
-static sigset_t ending_set() {
-    sigset_t set;
-    sigemptyset(&set);
-    each_ending_signal([&](int s) { sigaddset(&set, s); });
-    return set;
-}
-
-// Where a signal still ends the program as by default: a signal that the
+// Only where a signal still ends the program as by default: one that the
 // program was started to ignore (as nohup ignores SIGHUP), or that another
 // handles, is left as it is.
 static void catch_ending_signals() {
-    static bool caught = false;
-    if (caught) return;
-    caught = true;
+    sigemptyset(&ending_set);
+    for (int s : ending) sigaddset(&ending_set, s);
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending_set, s);
+#endif
     struct sigaction action {};
     action.sa_handler = remove_pending;
-    action.sa_mask = ending_set();
-    each_ending_signal([&](int s) {
+    action.sa_mask = ending_set;
+    for (int s = 1; s < NSIG; ++s) {
         struct sigaction old {};
-        if (sigaction(s, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) &&
-            old.sa_handler == SIG_DFL)
+        if (sigismember(&ending_set, s) == 1 && sigaction(s, nullptr, &old) == 0 &&
+            !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
             sigaction(s, &action, nullptr);
-    });
+    }
 }
 
 // Holds back the signals that end the program while the new file takes a
 // name and the handler that removes it is armed; they come after.
 struct HoldSignals {
     sigset_t old;
-    HoldSignals() {
-        sigset_t set = ending_set();
-        pthread_sigmask(SIG_BLOCK, &set, &old);
-    }
+    HoldSignals() { pthread_sigmask(SIG_BLOCK, &ending_set, &old); }
     ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-    HoldSignals(const HoldSignals&) = delete;
-    HoldSignals& operator=(const HoldSignals&) = delete;
 };
 
 #endif
@@ -119,6 +100,15 @@ static void arm(const std::string& temp) {
     if (temp.size() >= sizeof pending) return;
     std::memcpy(pending, temp.c_str(), temp.size() + 1);
     armed = 1;
+}
+
+static void remove_temp(Output& out) {
+    if (!out.temp.empty()) {
+        std::error_code ec;
+        fs::remove(out.temp, ec);
+    }
+    out.temp.clear();
+    armed = 0;
 }
 
 // errno after a call that failed; a call that failed without setting it is an
@@ -130,11 +120,8 @@ static int failure() { return errno ? errno : EIO; }
 static std::string temp_name(const fs::path& target) {
     std::random_device seed;
     std::uint64_t bits = (std::uint64_t{seed()} << 32) ^ seed();
-    char hex[16];
-    auto [end, ec] = std::to_chars(hex, hex + sizeof hex, bits, 16);
-    (void)ec;
-    std::string random(16 - static_cast<std::size_t>(end - hex), '0');
-    random.append(hex, end);
+    char random[17] = {};
+    for (int i = 15; i >= 0; --i, bits >>= 4) random[i] = "0123456789abcdef"[bits & 15];
     constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
     std::string leaf = target.filename().string();
     if (leaf.size() > longest_name - added) leaf.resize(longest_name - added);
@@ -155,18 +142,35 @@ static int take_new_name(const fs::path& target, std::string& name, Make make) {
     return error;
 }
 
-#ifdef _WIN32
-
+// Follows the links of target as opening it would, and, but on Windows, as
+// the kernel's protection of links in sticky folders would: a link in a
+// folder that everyone may write and that has the sticky bit is followed
+// only where it is this user's or the folder owner's. Gives why not, or "".
 static std::string follow_links(fs::path& target) {
     std::error_code ec;
-    for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+    for (int hops = 0;; ++hops) {
+#ifdef _WIN32
+        if (!fs::is_symlink(fs::symlink_status(target, ec))) return {};
+#else
+        struct stat link;
+        if (lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
+#endif
+        if (hops == 40) return error_text(ELOOP);
+        fs::path folder = target.parent_path();
+#ifndef _WIN32
+        struct stat dir;
+        if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return error_text(errno);
+        if ((dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+            link.st_uid != geteuid() && link.st_uid != dir.st_uid)
+            return link_not_followed(hops == 0 ? std::string() : target.string());
+#endif
         fs::path to = fs::read_symlink(target, ec);
         if (ec) return ec.message();
-        if (hops == 40) return error_text(ELOOP);
-        target = to.is_absolute() ? to : target.parent_path() / to;
+        target = to.is_absolute() ? to : folder / to;
     }
-    return {};
 }
+
+#ifdef _WIN32
 
 // What the output is, and whether it may be written; "" where it may.
 static std::string examine(Output& out) {
@@ -194,28 +198,6 @@ static Said name_file(Output&) { return {}; }
 
 #else
 
-// Follows the links of target as opening it would, where the kernel's
-// protection of links in sticky folders would: a link in a folder that
-// everyone may write and that has the sticky bit is followed only where it
-// is this user's or the folder owner's. Gives why not, or "".
-static std::string follow_links(fs::path& target) {
-    for (int hops = 0;; ++hops) {
-        struct stat link;
-        if (lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {};
-        if (hops == 40) return error_text(ELOOP);
-        fs::path folder = target.parent_path();
-        struct stat dir;
-        if (stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) return error_text(errno);
-        if ((dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
-            link.st_uid != geteuid() && link.st_uid != dir.st_uid)
-            return link_not_followed(hops == 0 ? std::string() : target.string());
-        std::error_code ec;
-        fs::path to = fs::read_symlink(target, ec);
-        if (ec) return ec.message();
-        target = to.is_absolute() ? to : folder / to;
-    }
-}
-
 static std::string examine(Output& out) {
     struct stat st;
     if (stat(out.target.c_str(), &st) != 0) {
@@ -235,16 +217,6 @@ static std::string examine(Output& out) {
     return {};
 }
 
-// Where the process may link a file that has no name: on Linux, through
-// /proc.
-static bool unnamed_files() {
-#ifdef O_TMPFILE
-    return access("/proc/self/fd", X_OK) == 0;
-#else
-    return false;
-#endif
-}
-
 static std::string create_file(Output& out, Naming naming) {
     int fd = -1;
     if (out.in_place) {
@@ -253,7 +225,8 @@ static std::string create_file(Output& out, Naming naming) {
         if (fd < 0) return error_text(failure());
     }
 #ifdef O_TMPFILE
-    if (fd < 0 && naming == Naming::unnamed_where_possible && unnamed_files()) {
+    // Linux: a file without a name, which name_file links through /proc.
+    if (fd < 0 && naming == Naming::unnamed_where_possible && access("/proc/self/fd", X_OK) == 0) {
         fs::path folder = out.target.parent_path();
         fd = open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
     }
@@ -273,9 +246,7 @@ static std::string create_file(Output& out, Naming naming) {
     if (!out.file) {
         int error = failure();
         close(fd);
-        if (!out.temp.empty()) unlink(out.temp.c_str());
-        out.temp.clear();
-        armed = 0;
+        remove_temp(out);
         return error_text(error);
     }
     return {};
@@ -283,18 +254,14 @@ static std::string create_file(Output& out, Naming naming) {
 
 // The new file takes the old one's owner and group where this process may
 // set them (as root), or its group alone where it may set that, as sed -i
-// does, and then its permissions; otherwise it is this process's. Gives
-// what could not be set, or nothing.
+// does, and then its permissions. Gives what could not be set, or nothing.
 static Said settle(Output& out) {
     int fd = fileno(out.file);
     if (out.keep_owner) {
-        auto uid = static_cast<uid_t>(out.uid);
-        auto gid = static_cast<gid_t>(out.gid);
-        if (geteuid() == 0) {
-            if (fchown(fd, uid, gid) != 0) return cannot_set(out.name, "owner", error_text(errno));
-        } else if (fchown(fd, static_cast<uid_t>(-1), gid) != 0) {
-            // Not in the group: the new file is in this process's.
-        }
+        bool root = geteuid() == 0;
+        auto uid = root ? static_cast<uid_t>(out.uid) : static_cast<uid_t>(-1);
+        if (fchown(fd, uid, static_cast<gid_t>(out.gid)) != 0 && root)
+            return cannot_set(out.name, "owner", error_text(errno));
     }
     if (fchmod(fd, static_cast<mode_t>(out.mode)) != 0)
         return cannot_set(out.name, "permissions", error_text(errno));
@@ -357,29 +324,11 @@ void write(Output& out, std::string_view text) {
     }
 }
 
-void write_integer(Output& out, long long value) {
-    char* p = room(out);
-    auto [end, ec] = std::to_chars(p, out.buffer.data() + out.buffer.size(), value);
-    (void)ec;
-    out.used = static_cast<std::size_t>(end - out.buffer.data());
-}
-
 static void close(Output& out) {
     flush(out);
     errno = 0;
-    if (std::fflush(out.file) != 0 && out.error == 0) out.error = failure();
-    errno = 0;
     if (std::fclose(out.file) != 0 && out.error == 0) out.error = failure();
     out.file = nullptr;
-}
-
-static void remove_temp(Output& out) {
-    if (!out.temp.empty()) {
-        std::error_code ec;
-        fs::remove(out.temp, ec);
-    }
-    out.temp.clear();
-    armed = 0;
 }
 
 void discard(Output& out) {

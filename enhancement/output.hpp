@@ -22,9 +22,7 @@ namespace enh {
 // until it is complete, so no way of ending leaves it behind.
 struct Output {
     Output() = default;
-    // Where the program ends before the output is put in place, as when
-    // something is thrown, what was written is removed.
-    ~Output();
+    ~Output(); // discards what commit did not put in place
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -33,8 +31,7 @@ struct Output {
     std::string temp;             // the new file's name; empty while it has none
     std::FILE* file = nullptr;
     bool in_place = false; // not a regular file: written as it is
-    // What the new file takes: the old one's permissions and owner, or a new
-    // file's permissions.
+    // The old file's permissions and owner, or a new file's permissions.
     unsigned mode = 0;
     bool keep_owner = false;
     unsigned long long uid = 0, gid = 0;
@@ -58,7 +55,6 @@ void write(Output& out, std::string_view text);
 // digits.
 inline constexpr std::size_t output_block = std::size_t{1} << 16;
 inline constexpr std::size_t row_room = 1024;
-// Writes what the buffer holds.
 void flush(Output& out);
 // Where the next text goes, with row_room bytes free after it.
 inline char* room(Output& out) {
@@ -81,8 +77,6 @@ inline void write_row(Output& out, std::string_view before, double value, std::s
     std::memcpy(p, after.data(), after.size());
     out.used = static_cast<std::size_t>(p + after.size() - out.buffer.data());
 }
-// As "%d" writes it.
-void write_integer(Output& out, long long value);
 // Puts the file in place, or reports why it cannot and leaves the old one.
 bool commit(Output& out, const char* program);
 // Removes what was written; the old file stays.
