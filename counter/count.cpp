@@ -108,6 +108,7 @@ Counted count_reals(Cursor& c, const Template& t) {
     for (;;) {
         if (!skip_to_field(c)) {
             n.applied = Applied{};
+            n.error = c.in.error;
             return n;
         }
         if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
@@ -137,6 +138,7 @@ Counted count_reals(Cursor& c, const Template& t) {
             // A record cut short by the end of input ends the reading as
             // the end of input does.
             n.applied = a.outcome == Outcome::mismatch ? a : Applied{};
+            n.error = c.in.error;
             return n;
         }
     }
@@ -147,7 +149,7 @@ Counted count_reals(Cursor& c, const Template& t) {
 // or where their counts do not add up to the count from its start, with the
 // file back at its start.
 static bool count_halves(std::FILE* file, const char* path, const Template& t,
-                         std::int64_t halves_from, FileCounted& n) {
+                         std::int64_t halves_from, Counted& n) {
     struct stat first;
     struct stat again;
     if (usable_cores() < 2 || fstat(fileno(file), &first) != 0 || !S_ISREG(first.st_mode) ||
@@ -173,28 +175,24 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     }
     if (seam < 0 || std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
     const std::int64_t width = field_count(t);
-    Producer<FileCounted, 1> other;
-    other.start([&](FileCounted& later) {
+    Producer<Counted, 1> other;
+    other.start([&](Counted& later) {
         Cursor c = file_cursor(second.get(), Finding::scanned);
         c.in.started = true; // a byte order mark there is text
-        later.counted = count_reals(c, t);
-        later.error = c.in.error;
+        later = count_reals(c, t);
         return false;
     });
-    {
-        Cursor c = file_cursor(file, Finding::scanned);
-        c.in.limit = seam;
-        n.counted = count_reals(c, t);
-        n.error = c.in.error;
-    }
+    Cursor c = file_cursor(file, Finding::scanned);
+    c.in.limit = seam;
+    n = count_reals(c, t);
     // None where the other thread ended early.
-    const FileCounted* later = other.take();
-    auto clean = [](const FileCounted& h) {
-        return h.error == 0 && h.counted.applied.outcome == Outcome::end &&
-               h.counted.lines.record < 0 && !h.counted.lines.several;
+    const Counted* later = other.take();
+    auto clean = [](const Counted& h) {
+        return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.record < 0 &&
+               !h.lines.several;
     };
-    if (later && clean(n) && clean(*later) && n.counted.fields % width == 0) {
-        n.counted.fields += later->counted.fields;
+    if (later && clean(n) && clean(*later) && n.fields % width == 0) {
+        n.fields += later->fields;
         n.halves = true;
         return true;
     }
@@ -207,18 +205,15 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
 }
 #endif
 
-FileCounted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
-                                std::int64_t halves_from) {
-    FileCounted n;
+Counted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
+                            std::int64_t halves_from) {
 #ifndef _WIN32
-    if (count_halves(file, path, t, halves_from, n)) return n;
+    if (Counted n; count_halves(file, path, t, halves_from, n)) return n;
 #else
     (void)path, (void)halves_from;
 #endif
     Cursor c = file_cursor(file, Finding::scanned);
-    n.counted = count_reals(c, t);
-    n.error = c.in.error;
-    return n;
+    return count_reals(c, t);
 }
 
 bool numbered_lines(Cursor& c, std::int64_t width) {

@@ -102,12 +102,11 @@ std::string counted_file(const std::string& text, bool halves, bool* counted_hal
     std::FILE* file = std::fopen(path.string().c_str(), "rb");
     std::setvbuf(file, nullptr, _IONBF, 0);
     const Template t = compile("%*lf %*lf %*lf %*lf %*lf %*lf %*lf %*lf %*lf");
-    FileCounted n = count_reals_in_file(file, path.string().c_str(), t, halves ? 1 : INT64_MAX);
+    Counted c = count_reals_in_file(file, path.string().c_str(), t, halves ? 1 : INT64_MAX);
     std::fclose(file);
     fs::remove(path);
-    if (counted_halves) *counted_halves = n.halves;
-    const Counted& c = n.counted;
-    std::string said = std::to_string(c.fields) + " reals, error " + std::to_string(n.error);
+    if (counted_halves) *counted_halves = c.halves;
+    std::string said = std::to_string(c.fields) + " reals, error " + std::to_string(c.error);
     if (c.applied.outcome == Outcome::mismatch) said += ", " + located("datos.txt", c.applied);
     if (c.lines.record >= 0) said += ", " + begins_inside("datos.txt", c.lines, "record", 9).text;
     if (c.lines.several) said += ", several to a line";

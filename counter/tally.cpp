@@ -35,11 +35,10 @@ static int run(int argc, char** argv) {
     // the reals one after another; each application completes W of them, or
     // the last fewer.
     constexpr int width = field_count(v.counting_template);
-    FileCounted read =
+    const Counted counted =
         count_reals_in_file(parameter, parameter_file, v.counting_template, halves_from);
-    const Counted& counted = read.counted;
-    if (read.error != 0) {
-        report(program, unreadable(parameter_file, read.error));
+    if (counted.error != 0) {
+        report(program, unreadable(parameter_file, counted.error));
         return 1;
     }
     if (counted.applied.outcome == Outcome::mismatch) {

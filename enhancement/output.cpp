@@ -28,13 +28,7 @@ static char pending[4096];
 static volatile std::sig_atomic_t armed = 0;
 
 extern "C" void remove_pending(int sig) {
-    if (armed) {
-#ifdef _WIN32
-        _unlink(pending);
-#else
-        unlink(pending);
-#endif
-    }
+    if (armed) unlink(pending);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -49,32 +43,19 @@ struct HoldSignals {};
 
 #else
 
-// The signals whose default is to end the program, but SIGPIPE and SIGXFSZ,
-// which the programs ignore, so that the write fails instead.
-static constexpr int ending[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV,
-    SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGSYS,  SIGVTALRM, SIGPROF,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGIO
-    SIGIO,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
+// Every signal but these ends the program by default, on Linux: SIGKILL
+// cannot be caught, and SIGPIPE and SIGXFSZ the programs ignore, so that the
+// write fails instead.
+static constexpr int not_ending[] = {SIGKILL, SIGPIPE, SIGXFSZ, SIGCHLD, SIGCONT, SIGSTOP,
+                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
 static sigset_t ending_set;
 
 // Only where a signal still ends the program as by default: one that the
 // program was started to ignore (as nohup ignores SIGHUP), or that another
 // handles, is left as it is.
 static void catch_ending_signals() {
-    sigemptyset(&ending_set);
-    for (int s : ending) sigaddset(&ending_set, s);
-#ifdef SIGRTMIN
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending_set, s);
-#endif
+    sigfillset(&ending_set);
+    for (int s : not_ending) sigdelset(&ending_set, s);
     struct sigaction action {};
     action.sa_handler = remove_pending;
     action.sa_mask = ending_set;
@@ -194,7 +175,6 @@ static std::string create_file(Output& out, Naming) {
 }
 
 static Said settle(Output&) { return {}; }
-static Said name_file(Output&) { return {}; }
 
 #else
 
@@ -225,7 +205,7 @@ static std::string create_file(Output& out, Naming naming) {
         if (fd < 0) return error_text(failure());
     }
 #ifdef O_TMPFILE
-    // Linux: a file without a name, which name_file links through /proc.
+    // Linux: a file without a name, which settle links through /proc.
     if (fd < 0 && naming == Naming::unnamed_where_possible && access("/proc/self/fd", X_OK) == 0) {
         fs::path folder = out.target.parent_path();
         fd = open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
@@ -254,7 +234,8 @@ static std::string create_file(Output& out, Naming naming) {
 
 // The new file takes the old one's owner and group where this process may
 // set them (as root), or its group alone where it may set that, as sed -i
-// does, and then its permissions. Gives what could not be set, or nothing.
+// does, then its permissions, and a name beside the target, no one's yet, if
+// it has none. Gives what failed, or nothing.
 static Said settle(Output& out) {
     int fd = fileno(out.file);
     if (out.keep_owner) {
@@ -265,16 +246,10 @@ static Said settle(Output& out) {
     }
     if (fchmod(fd, static_cast<mode_t>(out.mode)) != 0)
         return cannot_set(out.name, "permissions", error_text(errno));
-    return {};
-}
-
-// The complete file without a name takes one beside the target, no one's
-// yet, to be renamed into its place.
-static Said name_file(Output& out) {
     if (!out.temp.empty()) return {};
-    const std::string fd = "/proc/self/fd/" + std::to_string(fileno(out.file));
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
-        return linkat(AT_FDCWD, fd.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+        return linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                    ? 0
                    : failure();
     });
@@ -342,11 +317,10 @@ Output::~Output() { discard(*this); }
 bool commit(Output& out, const char* program) {
     flush(out);
     Said failed = out.error != 0 ? cannot_write(out.name, error_text(out.error)) : Said{};
-    if (failed.text.empty() && !out.in_place) failed = settle(out);
     // From the name's first moment to its last, a signal waits, and then
     // finds it armed.
     [[maybe_unused]] HoldSignals held;
-    if (failed.text.empty() && !out.in_place) failed = name_file(out);
+    if (failed.text.empty() && !out.in_place) failed = settle(out);
     close(out);
     if (failed.text.empty() && out.error != 0)
         failed = cannot_write(out.name, error_text(out.error));
@@ -355,14 +329,14 @@ bool commit(Output& out, const char* program) {
         fs::rename(out.temp, out.target, ec);
         if (ec) failed = cannot_replace(out.name, ec.message());
     }
-    if (failed.text.empty()) {
-        out.temp.clear();
-        armed = 0;
-        return true;
+    if (!failed.text.empty()) {
+        remove_temp(out);
+        report(program, failed);
+        return false;
     }
-    remove_temp(out);
-    report(program, failed);
-    return false;
+    out.temp.clear();
+    armed = 0;
+    return true;
 }
 
 } // namespace enh

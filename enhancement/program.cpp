@@ -58,20 +58,19 @@ static int print(const char* program, std::string_view text) {
 }
 
 Arguments take_arguments(int argc, char** argv, const char* program, std::string_view help) {
-    Arguments args;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") return {print(program, help), false};
         if (arg == "--version")
             return {print(program, std::string(program) + " " + ENH_VERSION + "\n"), false};
     }
+    Arguments args;
     std::string names;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--strict") {
+        if (std::string_view(argv[i]) == "--strict")
             args.strict = true;
-            continue;
-        }
-        names += std::string(names.empty() ? "'" : ", '") + argv[i] + "'";
+        else
+            names += std::string(names.empty() ? "'" : ", '") + argv[i] + "'";
     }
     if (!names.empty()) report(program, arguments_ignored(program, names));
     return args;
