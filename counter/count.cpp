@@ -3,7 +3,6 @@
 #include "handoff.hpp"
 #include "program.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -69,7 +68,6 @@ static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, C
 static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
     for (std::size_t b = g.block_count; b-- > 0;) {
         if (g.line_mask[b] == 0) continue;
-        // The reals before it: in its block, then in those before.
         std::uint64_t below = (std::bit_floor(g.line_mask[b]) - 1) & g.start_mask[b];
         std::int64_t real = count_ones(below);
         while (b-- > 0) real += count_ones(g.start_mask[b]);
@@ -145,9 +143,9 @@ Counted count_reals(Cursor& c, const Template& t) {
 }
 
 #ifndef _WIN32
-// Counts the two halves of file at once, where it can; false where it cannot
-// or where their counts do not add up to the count from its start, with the
-// file back at its start.
+// Counts the two halves of file at once into n: true where n is the file's
+// count, or says why it could not be read; false, with the file back at its
+// start, where they cannot be counted so or might count otherwise.
 static bool count_halves(std::FILE* file, const char* path, const Template& t,
                          std::int64_t halves_from, Counted& n) {
     struct stat first;

@@ -31,9 +31,6 @@ static int run(int argc, char** argv) {
     if (!parameter) return 1;
     Output out;
     if (!create_output(out, program, count_file)) return 1;
-    // Applying the counting template until it reports end of input reads
-    // the reals one after another; each application completes W of them, or
-    // the last fewer.
     constexpr int width = field_count(v.counting_template);
     const Counted counted =
         count_reals_in_file(parameter, parameter_file, v.counting_template, halves_from);

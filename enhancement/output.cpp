@@ -77,12 +77,6 @@ struct HoldSignals {
 
 #endif
 
-static void arm(const std::string& temp) {
-    if (temp.size() >= sizeof pending) return;
-    std::memcpy(pending, temp.c_str(), temp.size() + 1);
-    armed = 1;
-}
-
 static void remove_temp(Output& out) {
     if (!out.temp.empty()) {
         std::error_code ec;
@@ -92,8 +86,7 @@ static void remove_temp(Output& out) {
     armed = 0;
 }
 
-// errno after a call that failed; a call that failed without setting it is an
-// input or output error.
+// errno, or EIO where the call that failed set none.
 static int failure() { return errno ? errno : EIO; }
 
 // A name beside the target that no one can guess: 64 random bits, in a name
@@ -109,24 +102,30 @@ static std::string temp_name(const fs::path& target) {
     return (target.parent_path() / ("." + leaf + "." + random + ".tmp")).string();
 }
 
-// Gives name a new name beside target that make(name) takes: 0 where it
-// does, or the errno of its failure; another name where one is taken.
-template <class Make>
-static int take_new_name(const fs::path& target, std::string& name, Make make) {
+// Gives out.temp a new name beside the target that make(name) takes, another
+// where one is taken, and arms the handler that removes it; "" where it
+// does, else why not.
+template <class Make> static std::string take_new_name(Output& out, Make make) {
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        name = temp_name(target);
+        out.temp = temp_name(out.target);
         errno = 0;
-        error = make(name);
+        error = make(out.temp);
     }
-    if (error != 0) name.clear();
-    return error;
+    if (error != 0) {
+        out.temp.clear();
+        return error_text(error);
+    }
+    if (out.temp.size() < sizeof pending) {
+        std::memcpy(pending, out.temp.c_str(), out.temp.size() + 1);
+        armed = 1;
+    }
+    return {};
 }
 
-// Follows the links of target as opening it would, and, but on Windows, as
-// the kernel's protection of links in sticky folders would: a link in a
-// folder that everyone may write and that has the sticky bit is followed
-// only where it is this user's or the folder owner's. Gives why not, or "".
+// Follows the links of target as opening it would; but on Windows, a link in
+// a sticky folder that everyone may write only where it is this user's or
+// the folder owner's. Gives why not, or "".
 static std::string follow_links(fs::path& target) {
     std::error_code ec;
     for (int hops = 0;; ++hops) {
@@ -153,7 +152,7 @@ static std::string follow_links(fs::path& target) {
 
 #ifdef _WIN32
 
-// What the output is, and whether it may be written; "" where it may.
+// Whether the output may be written: "" where it may, else why not.
 static std::string examine(Output& out) {
     std::error_code ec;
     fs::file_status status = fs::status(out.target, ec);
@@ -165,13 +164,10 @@ static std::string examine(Output& out) {
 
 static std::string create_file(Output& out, Naming) {
     // "x": never opens a file that already exists.
-    int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
+    return take_new_name(out, [&](const std::string& name) {
         out.file = std::fopen(name.c_str(), "wbx");
         return out.file ? 0 : failure();
     });
-    if (error != 0) return error_text(error);
-    arm(out.temp);
-    return {};
 }
 
 static Said settle(Output&) { return {}; }
@@ -200,9 +196,8 @@ static std::string examine(Output& out) {
 static std::string create_file(Output& out, Naming naming) {
     int fd = -1;
     if (out.in_place) {
-        errno = 0;
         fd = open(out.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return error_text(failure());
+        if (fd < 0) return error_text(errno);
     }
 #ifdef O_TMPFILE
     // Linux: a file without a name, which settle links through /proc.
@@ -215,12 +210,11 @@ static std::string create_file(Output& out, Naming naming) {
         // A file system without unnamed files: a name no one can guess, never
         // one that exists, and never through a link.
         [[maybe_unused]] HoldSignals held;
-        int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
+        std::string why = take_new_name(out, [&](const std::string& name) {
             fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             return fd >= 0 ? 0 : failure();
         });
-        if (error != 0) return error_text(error);
-        arm(out.temp);
+        if (!why.empty()) return why;
     }
     out.file = fdopen(fd, "wb");
     if (!out.file) {
@@ -232,10 +226,9 @@ static std::string create_file(Output& out, Naming naming) {
     return {};
 }
 
-// The new file takes the old one's owner and group where this process may
-// set them (as root), or its group alone where it may set that, as sed -i
-// does, then its permissions, and a name beside the target, no one's yet, if
-// it has none. Gives what failed, or nothing.
+// The new file takes the old one's owner and group as root, or its group
+// alone where this process may set it, as sed -i does; then its permissions,
+// and a name if it has none. Gives what failed, or nothing.
 static Said settle(Output& out) {
     int fd = fileno(out.file);
     if (out.keep_owner) {
@@ -248,14 +241,12 @@ static Said settle(Output& out) {
         return cannot_set(out.name, "permissions", error_text(errno));
     if (!out.temp.empty()) return {};
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-    int error = take_new_name(out.target, out.temp, [&](const std::string& name) {
+    std::string why = take_new_name(out, [&](const std::string& name) {
         return linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                    ? 0
                    : failure();
     });
-    if (error != 0) return cannot_write(out.name, error_text(error));
-    arm(out.temp);
-    return {};
+    return why.empty() ? Said{} : cannot_write(out.name, why);
 }
 
 #endif
@@ -316,11 +307,11 @@ Output::~Output() { discard(*this); }
 
 bool commit(Output& out, const char* program) {
     flush(out);
-    Said failed = out.error != 0 ? cannot_write(out.name, error_text(out.error)) : Said{};
     // From the name's first moment to its last, a signal waits, and then
     // finds it armed.
     [[maybe_unused]] HoldSignals held;
-    if (failed.text.empty() && !out.in_place) failed = settle(out);
+    Said failed;
+    if (out.error == 0 && !out.in_place) failed = settle(out);
     close(out);
     if (failed.text.empty() && out.error != 0)
         failed = cannot_write(out.name, error_text(out.error));

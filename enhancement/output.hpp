@@ -16,10 +16,9 @@ namespace enh {
 // An output that is a symbolic link writes the file that it names, and the
 // link stays; a link that another user made in a folder that everyone may
 // write (a sticky folder, as /tmp) is not followed, as the kernel's own
-// protection of such links would not follow it. An output that is not a
-// regular file (a device, a FIFO) is written in place. A signal that ends
-// the program removes the unfinished file; on Linux the file has no name
-// until it is complete, so no way of ending leaves it behind.
+// protection of such links would not follow it. A device or a FIFO is
+// written in place. A signal that ends the program removes the unfinished
+// file; on Linux it has no name until it is complete.
 struct Output {
     Output() = default;
     ~Output(); // discards what commit did not put in place
@@ -30,29 +29,25 @@ struct Output {
     std::filesystem::path target; // the file written: name, or what its links name
     std::string temp;             // the new file's name; empty while it has none
     std::FILE* file = nullptr;
-    bool in_place = false; // not a regular file: written as it is
-    // The old file's permissions and owner, or a new file's permissions.
-    unsigned mode = 0;
-    bool keep_owner = false;
+    bool in_place = false;   // not a regular file: written as it is
+    unsigned mode = 0;       // the old file's permissions, or a new file's
+    bool keep_owner = false; // the old file's uid and gid
     unsigned long long uid = 0, gid = 0;
     Buffer buffer;
     std::size_t used = 0;
     int error = 0; // errno of the first failed write
 };
 
-// How the new file is made: without a name until it is complete, where the
-// system and the file system allow it (Linux, and most of its file
-// systems), or else under a name that no one can guess.
+// Without a name until it is complete where Linux and its file system allow
+// it, or else under a name that no one can guess.
 enum class Naming : bool { unnamed_where_possible, named };
 
-// Reports why the output cannot be written, and returns false, where the
-// system would not let this process write it.
+// Reports why the output cannot be written, and returns false, where this
+// process may not write it.
 bool create_output(Output& out, const char* program, const char* name,
                    Naming naming = Naming::unnamed_where_possible);
 void write(Output& out, std::string_view text);
-// The buffer is written a block at a time, with room after the block for a
-// row of three fixed-point doubles, the longest of which has 309 integer
-// digits.
+// Written a block at a time, with room after the block for a row.
 inline constexpr std::size_t output_block = std::size_t{1} << 16;
 inline constexpr std::size_t row_room = 1024;
 void flush(Output& out);
@@ -62,7 +57,7 @@ inline char* room(Output& out) {
     return out.buffer.data() + out.used;
 }
 // A row: before, value as "%lf" writes it, and after; before and after are
-// at most 680 bytes together. Inline, as a row is written for every case.
+// at most 680 bytes together. Inline: it is called for every case.
 inline void write_row(Output& out, std::string_view before, double value, std::string_view after) {
     static_assert(680 + fixed_room <= row_room);
     char* p = room(out);
