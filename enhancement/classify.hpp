@@ -1,8 +1,7 @@
-// The classifiers of stage 1, one for each instruction set: each gives,
-// for 64 bytes, the masks of the blanks, the points, the exponent letters
-// and the line feeds, and checks every pair of neighbours against the real
-// grammar as it goes; all give the same. Only index.cpp builds the index
-// with them.
+// The classifiers of stage 1, one for each instruction set: each gives the
+// masks of 64 bytes and checks every pair of neighbours against the real
+// grammar as it goes, and all give the same. clean() tells whether every
+// byte so far kept the neighbour rules.
 #pragma once
 
 #include "numbers.hpp"
@@ -23,24 +22,21 @@
 
 namespace enh {
 
-// What a classifier gives for 64 bytes, a bit per byte: the blanks (and
-// any byte of no class), the points, the exponent letters and the line
-// feeds.
+// A bit per byte; of a byte of no class, which breaks the text, anything.
 struct Masks {
     std::uint64_t blank, point, exp, feed;
 };
 
 // The grammar the index checks is that of the rules, less a rare form that
-// it leaves to be read field by field: an integer's text glued to the next
-// field's ("12-3").
+// it leaves to be read field by field: an integer glued to the next field
+// ("12-3").
 //
 //   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
 //        | [sign] "." digits [("e" | "E") [sign] digits]
 //
-// It is checked in two steps. The first, in each classifier, looks at
-// neighbours: each pair of bytes below breaks the grammar, and so does a
-// byte of no class. A bare point, one after no digit, is told apart by the
-// byte before it. The second, check_block below, looks further.
+// The classifiers check neighbours: each pair of bytes below breaks the
+// grammar, and so does a byte of no class. A bare point is one after no
+// digit. check_block in index.cpp checks the rest.
 //
 //   before \ after   digit  sign  point  exp  blank
 //   blank                                 x
@@ -50,11 +46,10 @@ struct Masks {
 //   bare point               x     x      x     x
 //   exp                            x      x     x
 
-// The classes of the bytes of 64, a bit per byte.
 struct Classes {
     std::uint64_t blank, digit, sign, point, exp, feed;
 
-    // The classes of the bytes from at on.
+    // Those of the bytes from at on.
     void add(int at, std::uint64_t b, std::uint64_t d, std::uint64_t s, std::uint64_t p,
              std::uint64_t e, std::uint64_t f) {
         blank |= b << at, digit |= d << at, sign |= s << at;
@@ -62,10 +57,10 @@ struct Classes {
     }
 };
 
-// The classifiers with a table look-up give each byte a class byte: two
-// look-ups, by its low and its high four bits, ANDed. The low four bits of
-// a class are one of digit, sign, point or exp, or none for a blank; a
-// byte of no class has none at all.
+// The classifiers with a table look-up give each byte a class byte: the
+// look-ups by its low and its high four bits, ANDed. Its low four bits are
+// one of digit, sign, point or exp, or none for a blank; a byte of no class
+// has no bit at all.
 namespace klass {
 constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
 constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
@@ -73,7 +68,6 @@ constexpr std::uint8_t blank = space | control;
 // In a look-up by the class of the byte before: a point after no digit.
 constexpr std::uint8_t bare = point | digit;
 
-// By the low four bits of a byte, and by the high four.
 constexpr std::array<std::uint8_t, 16> low = {
     digit | space, digit,           digit,          digit,
     digit,         digit | exp,     digit,          digit,
@@ -82,8 +76,7 @@ constexpr std::array<std::uint8_t, 16> low = {
 constexpr std::array<std::uint8_t, 16> high = {
     control | feed, 0, space | sign | point, digit, exp, 0, exp, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 // clang-format off
-// By the low four bits of a class (0 for a blank): the classes that may not
-// follow it. This is the table of neighbours above.
+// The table of neighbours above, by the low four bits of a class.
 constexpr std::array<std::uint8_t, 16> barred = [] {
     std::array<std::uint8_t, 16> t{};
     t[0]     = exp;
@@ -95,10 +88,8 @@ constexpr std::array<std::uint8_t, 16> barred = [] {
     return t;
 }();
 // clang-format on
-// By the low four bits of a class: the classes that may follow it, a
-// blank's with all of its bits or none. A byte's class ANDed with it is 0
-// where the byte breaks the table, as where it has no class, and one
-// running minimum finds both.
+// barred turned: a byte's class ANDed with allowed[before] is 0 where it
+// breaks the table or has no class, so one running minimum finds both.
 constexpr std::array<std::uint8_t, 16> allowed = [] {
     std::array<std::uint8_t, 16> t{};
     for (std::size_t k = 0; k < 16; ++k) {
@@ -108,80 +99,31 @@ constexpr std::array<std::uint8_t, 16> allowed = [] {
     }
     return t;
 }();
-// By the low four bits of a class: what makes a point's class bare, where
-// the byte before it is no digit. Of a class byte, only a digit's has the
-// bit of a digit.
+// What makes a point's class bare where the byte before it, whose digit bit
+// only a digit has, is no digit.
 constexpr std::array<std::uint8_t, 16> to_bare = [] {
     std::array<std::uint8_t, 16> t{};
     t[point] = bare ^ point;
     return t;
 }();
 static_assert((bare ^ point) == digit);
-
-constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
-constexpr bool holds(unsigned char c) {
-    std::uint8_t k = of(c);
-    char ch = static_cast<char>(c);
-    return (k == digit) == is_digit(ch) && ((k & digit) != 0) == is_digit(ch) &&
-           (k == sign) == is_sign(ch) && (k == point) == (ch == '.') &&
-           (k == exp) == (ch == 'e' || ch == 'E') && ((k & blank) != 0) == is_blank(ch) &&
-           ((k & feed) != 0) == (ch == '\n') &&
-           (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
-                         is_blank(ch));
-}
-constexpr bool allowed_is_barred_turned() {
-    for (std::size_t k = 0; k < 16; ++k)
-        for (unsigned c = 0; c < 256; ++c) {
-            std::uint8_t x = of(static_cast<unsigned char>(c));
-            if (((x & allowed[k]) == 0) != (x == 0 || (x & barred[k]) != 0)) return false;
-        }
-    return true;
-}
-static_assert(allowed_is_barred_turned(),
-              "a class ANDed with allowed does not tell what barred does");
-constexpr bool every_byte_holds() {
-    for (unsigned c = 0; c < 256; ++c)
-        if (!holds(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
-// Stage 2 tells a digit of checked text by one bit.
-constexpr bool one_bit_tells_digits() {
-    for (unsigned c = 0; c < 256; ++c)
-        if (of(static_cast<unsigned char>(c)) != 0 &&
-            eight::checked_digit(static_cast<char>(c)) != is_digit(static_cast<char>(c)))
-            return false;
-    return true;
-}
-static_assert(one_bit_tells_digits(), "bit 4 does not tell the digits among the bytes taken");
-// And it tells whitespace from the rest of a real by the byte's value.
-constexpr bool blanks_lie_low() {
-    for (unsigned c = 0; c < 256; ++c)
-        if (of(static_cast<unsigned char>(c)) != 0 && is_blank(static_cast<char>(c)) != (c <= ' '))
-            return false;
-    return true;
-}
-static_assert(blanks_lie_low(), "a byte taken above ' ' is whitespace, or one below is not");
 } // namespace klass
 
-// The mask of the bytes just after those of m, the block before having had
-// before.
+// The bytes just after those of m, the block before having had before.
 [[gnu::always_inline]] inline static std::uint64_t after(std::uint64_t m, std::uint64_t before) {
     return (m << 1) | (before >> 63);
 }
 
-// The neighbour rules on the masks of the classes, for the classifiers that
-// have no table look-up: the classes of the block before, and whether any
-// byte has broken a rule. Before the first block, blanks.
+// The neighbour rules on masks, for the classifiers without a table
+// look-up. Before the first block, blanks.
 struct Neighbours {
-    // Blank, digit, sign, point after a digit, bare point, exp.
+    // The block before's blank, digit, sign, point after a digit, bare point, exp.
     std::array<std::uint64_t, 6> last{~std::uint64_t{0}, 0, 0, 0, 0, 0};
     std::uint64_t broken = 0;
 
     [[gnu::always_inline]] Masks check(const Classes& c) {
         std::uint64_t bare = c.point & ~after(c.digit, last[1]);
-        // The classes as the look-up by the byte before tells them, and as
-        // the byte after is barred by them.
+        // The byte before's class, as barred is indexed; the byte after's, by its bits.
         const std::uint64_t before[6] = {c.blank, c.digit, c.sign, c.point & ~bare, bare, c.exp};
         constexpr std::uint8_t index[6] = {0,           klass::digit, klass::sign, klass::point,
                                            klass::bare, klass::exp};
@@ -201,11 +143,6 @@ struct Neighbours {
     bool clean() const { return broken == 0; }
 };
 
-// The classifiers, one for each instruction set: each gives the masks of
-// the 64 bytes at p, and all give the same. clean() tells whether every
-// byte so far kept the neighbour rules.
-
-// A byte at a time, on any processor.
 struct ClassifyBytes {
     Neighbours rules;
 
@@ -267,12 +204,11 @@ struct ClassifySse2 {
     return _mm256_broadcastsi128_si256(half);
 }
 
-// Inlined where the AVX2 ways of indexing flatten it: always_inline would be checked
-// against index_with, which is built for no particular instruction set.
+// Not always_inline, which would be checked against index_with, built for
+// no instruction set: the AVX2 indexers flatten it in.
 struct ClassifyAvx2 {
     __m256i last;  // the classes of the 32 bytes before
-    __m256i least; // the least of each place's classes so far, each less the classes
-                   // barred after the byte before: 0 where a byte broke a rule
+    __m256i least; // the least of each place's allowed classes: 0 where a byte broke a rule
 
     [[gnu::target("avx2")]] ClassifyAvx2()
         : last(_mm256_set1_epi8(klass::space)), least(_mm256_set1_epi8(0x7f)) {}
@@ -282,7 +218,6 @@ struct ClassifyAvx2 {
         return {a.blank | b.blank << 32, a.point | b.point << 32, a.exp | b.exp << 32,
                 a.feed | b.feed << 32};
     }
-    // The masks of the 32 bytes at p.
     [[gnu::target("avx2")]] Masks half(const char* p) {
         const __m256i low = table(klass::low), high = table(klass::high);
         const __m256i allowed = table(klass::allowed), to_bare = table(klass::to_bare);
@@ -300,8 +235,8 @@ struct ClassifyAvx2 {
             before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
         least = _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
         last = c;
-        // A blank's class is above 15, and the bits of a point, an exp and a
-        // feed are moved to the top of their bytes.
+        // A blank's class is above 15; the shifts move a point's, an exp's
+        // and a feed's bit to the top of their bytes.
         static_assert(klass::point << 5 == 0x80 && klass::exp << 4 == 0x80 &&
                       klass::feed << 2 == 0x80);
         return {bits(_mm256_cmpgt_epi8(c, fifteen)), bits(_mm256_slli_epi16(c, 5)),
@@ -311,9 +246,7 @@ struct ClassifyAvx2 {
         return bits(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) == 0;
     }
 };
-#endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
 // The 64 bytes of a look-up: a table of 16 in each 16, or 64 of its own.
 struct Table64 {
     alignas(64) std::array<std::uint8_t, 64> bytes;
@@ -356,8 +289,7 @@ struct ClassifyAvx512 {
             _mm512_and_si512(_mm512_shuffle_epi8(low, v),
                              _mm512_shuffle_epi8(high, _mm512_and_si512(_mm512_srli_epi16(v, 4),
                                                                         _mm512_set1_epi8(0x0f))));
-        // Each 16 bytes after the 16 before them: the last 16 of the block
-        // before, then the first 48 of this one.
+        // The 16 bytes before each 16: the block before's last, then this one's.
         __m512i lane = _mm512_maskz_alignr_epi64(0xff, c, last, 6);
         __m512i before = _mm512_alignr_epi8(c, lane, 15);
         __m512i before2 = _mm512_alignr_epi8(c, lane, 14);
@@ -370,9 +302,8 @@ struct ClassifyAvx512 {
                     c, _mm512_set1_epi8(klass::digit | klass::sign | klass::point | klass::exp)),
                 bits(c, klass::point), bits(c, klass::exp), bits(c, klass::feed)};
     }
-    // Writes the offsets of the set bits of m, plus at, at out, and moves
-    // out past them: all 32 that a block can hold at once, a block's reals
-    // being apart, writing past the last (the lists have room for that).
+    // offsets() of index.cpp at once: a block holds at most 32 reals, and
+    // the lists have room past their last.
     [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] static void
     list(std::uint64_t m, std::size_t at, std::uint16_t*& out) {
         __m512i places = _mm512_maskz_compress_epi8(m, table512(places64));

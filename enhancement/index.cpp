@@ -8,60 +8,47 @@
 
 namespace enh {
 
-// What a block hands to the next: its mask of blanks, whose last bit the
-// next looks back at, and the borrows of the runs still open. Before the
-// first block, blanks.
+// What a block hands to the next: its blanks, and the borrows of the runs
+// still open. Before the first block, blanks.
 struct Carry {
     std::uint64_t blank = ~std::uint64_t{0};
     std::uint64_t fraction = 0, exponent = 0;
 };
 
-// a + b + carry, and the carry out; a - b - borrow, and the borrow out. GCC
-// spills _addcarry_u64's sum to memory; the three instructions it stands
-// for are written out instead. Kept: the carry stays in memory, which the
-// three reach as cheaply as a register, leaving the registers to the masks
-// of the blocks.
+// a + b + carry or a - b - borrow, and the carry out. GCC spills
+// _addcarry_u64's sum to memory, so its three instructions are written out.
+// Kept: the carry stays in memory, which they reach as cheaply as a
+// register, leaving the registers to the masks of the blocks.
+template <bool Subtract, bool Kept = false>
+[[gnu::always_inline]] inline static std::uint64_t carried(std::uint64_t a, std::uint64_t b,
+                                                           std::uint64_t& carry) {
+    static_assert(Subtract || !Kept);
 #if defined(__x86_64__) && defined(__GNUC__)
-#define ENH_CARRIED(op)                                                                            \
-    if constexpr (Kept)                                                                            \
-        __asm__("addb $0xff, %b[carry]\n\t" op "q %[b], %[a]\n\tsetc %b[carry]"                    \
-                : [a] "+r"(a), [carry] "+m"(carry)                                                 \
-                : [b] "r"(b)                                                                       \
-                : "cc");                                                                           \
-    else                                                                                           \
-        __asm__("addb $0xff, %b[carry]\n\t" op "q %[b], %[a]\n\tsetc %b[carry]"                    \
-                : [a] "+r"(a), [carry] "+qm"(carry)                                                \
-                : [b] "r"(b)                                                                       \
-                : "cc");                                                                           \
-    return a
-#endif
-template <bool Kept = false>
-[[gnu::always_inline]] inline static std::uint64_t add(std::uint64_t a, std::uint64_t b,
-                                                       std::uint64_t& carry) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    ENH_CARRIED("adc");
+    if constexpr (Kept)
+        __asm__("addb $0xff, %b[carry]\n\tsbbq %[b], %[a]\n\tsetc %b[carry]"
+                : [a] "+r"(a), [carry] "+m"(carry)
+                : [b] "r"(b)
+                : "cc");
+    else if constexpr (Subtract)
+        __asm__("addb $0xff, %b[carry]\n\tsbbq %[b], %[a]\n\tsetc %b[carry]"
+                : [a] "+r"(a), [carry] "+qm"(carry)
+                : [b] "r"(b)
+                : "cc");
+    else
+        __asm__("addb $0xff, %b[carry]\n\tadcq %[b], %[a]\n\tsetc %b[carry]"
+                : [a] "+r"(a), [carry] "+qm"(carry)
+                : [b] "r"(b)
+                : "cc");
+    return a;
 #else
-    std::uint64_t sum = 0;
-    bool first = __builtin_add_overflow(a, b, &sum);
-    bool second = __builtin_add_overflow(sum, carry, &sum);
+    std::uint64_t x = 0;
+    bool first = Subtract ? __builtin_sub_overflow(a, b, &x) : __builtin_add_overflow(a, b, &x);
+    bool second =
+        Subtract ? __builtin_sub_overflow(x, carry, &x) : __builtin_add_overflow(x, carry, &x);
     carry = first || second;
-    return sum;
+    return x;
 #endif
 }
-template <bool Kept = false>
-[[gnu::always_inline]] inline static std::uint64_t subtract(std::uint64_t a, std::uint64_t b,
-                                                            std::uint64_t& carry) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    ENH_CARRIED("sbb");
-#else
-    std::uint64_t difference = 0;
-    bool first = __builtin_sub_overflow(a, b, &difference);
-    bool second = __builtin_sub_overflow(difference, carry, &difference);
-    carry = first || second;
-    return difference;
-#endif
-}
-#undef ENH_CARRIED
 
 // to |= x, to staying in memory.
 [[gnu::always_inline]] inline static void or_into(std::uint64_t& to, std::uint64_t x) {
@@ -72,18 +59,15 @@ template <bool Kept = false>
 #endif
 }
 
-// The rules beyond neighbours, on the masks of a block carried on from the
-// blocks before: no point follows a point in a real, and no point or exp
-// follows an exp. Gives the bytes that break them, and where the reals
-// begin.
+// The rules beyond neighbours: no point follows a point in a real, and no
+// point or exp follows an exp. Gives the bytes that break them, and where
+// the reals begin.
 //
-// Subtracting the marks of a kind from the blanks borrows from the first
-// mark of a run of nonblank bytes through the rest of the run, its bits
-// turned to ones, to the blank that ends it: a block's borrow out carries
-// the run on into the next. A later mark of the kind in the run meets the
-// borrow and takes one more, and its bit stays 0: the bits that do not
-// change are those of the marks after the first, and those that change are
-// those of the bytes after it.
+// Subtracting the marks of a kind from the blanks borrows from a run's first
+// mark through the rest of the run, turning its bits to ones, to the blank
+// that ends it, or on into the next block. A later mark in the run meets the
+// borrow and takes one more, its bit staying 0: the bits that change are
+// those after the first mark, less the later marks.
 template <bool Kept>
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {
@@ -91,14 +75,14 @@ template <bool Kept>
     starts = ~B & after(B, k.blank);
     std::uint64_t fraction = 0, exponent = 0; // the bits that change
     if constexpr (Kept) {
-        fraction = subtract<true>(B, P, k.fraction) ^ B;
-        exponent = subtract<true>(B, E, k.exponent) ^ B;
+        fraction = carried<true, true>(B, P, k.fraction) ^ B;
+        exponent = carried<true, true>(B, E, k.exponent) ^ B;
     } else {
         // Through locals: an asm that reaches a member of k would keep all of
         // k in memory, and the classifier's state with it.
         std::uint64_t f = k.fraction, e = k.exponent;
-        fraction = subtract(B, P, f) ^ B;
-        exponent = subtract(B, E, e) ^ B;
+        fraction = carried<true>(B, P, f) ^ B;
+        exponent = carried<true>(B, E, e) ^ B;
         k.fraction = f, k.exponent = e;
     }
     k.blank = B;
@@ -106,25 +90,19 @@ template <bool Kept>
     return (P & ~fraction) | ((exponent ^ E) & (P | E));
 }
 
-// Set bits: with the processor's instruction where the code is built for it.
-template <bool Popcnt> [[gnu::always_inline]] inline static std::int64_t ones(std::uint64_t x) {
-    if constexpr (Popcnt) return __builtin_popcountll(x);
-    return count_ones(x);
-}
-
 // Writes the offsets of the set bits of m, plus at, at out, and moves out
-// past them: the first Ahead without a branch for each, writing past the
-// last where there are fewer (the lists have room for that).
+// past them: the first Ahead with no branch, writing past the last where
+// there are fewer (the lists have room for that).
 template <bool Popcnt, std::size_t Ahead = 4>
 [[gnu::always_inline]] inline static void offsets(std::uint64_t m, std::size_t at,
                                                   std::uint16_t*& out) {
-    std::uint16_t* next = out + ones<Popcnt>(m);
+    std::uint16_t* next = out + count_ones<Popcnt>(m);
     auto next_offset = [&m, at] {
         auto offset =
             static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
         m &= m - 1;
         // Hidden from the compiler, which would otherwise branch out of the
-        // four stores where m runs out: a branch that the data decides.
+        // first stores where m runs out: a branch that the data decides.
         __asm__("" : "+r"(m));
         return offset;
     };
@@ -133,19 +111,16 @@ template <bool Popcnt, std::size_t Ahead = 4>
     out = next;
 }
 
-// Notes the line feeds of block b of r, and, Before, how many come before
-// it; counts them on in feeds.
+// Notes the line feeds of block b, and, Before, how many come before it.
 template <bool Popcnt, bool Before = true>
 [[gnu::always_inline]] inline static void note_feeds(Region& r, std::size_t b, std::uint64_t feed,
                                                      std::int32_t& feeds) {
     r.feed_mask[b] = feed;
     if constexpr (Before) r.feeds_before[b] = feeds;
-    feeds += static_cast<std::int32_t>(ones<Popcnt>(feed));
+    feeds += static_cast<std::int32_t>(count_ones<Popcnt>(feed));
 }
 
-// Where the processor deposits bits fast (pdep), the reals that begin
-// records are picked from those of a block at once; elsewhere each real
-// that begins a line is looked at.
+// Not an intrinsic in index_with, which is built for no instruction set.
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target("bmi2")]] inline static std::uint64_t deposit(std::uint64_t bits,
                                                             std::uint64_t mask) {
@@ -153,7 +128,6 @@ template <bool Popcnt, bool Before = true>
 }
 #endif
 
-// r's tables of phases, made where its period or pick has changed.
 static void make_phases(Region& r) {
     if (r.phases_for == r.period && r.picks_for == r.pick) return;
     const std::size_t period = r.period;
@@ -194,9 +168,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
     Classify classify;
     std::uint64_t bad = 0;
     if constexpr (List) {
-        // Picking: the fields of pick alone are listed, phase being the
-        // place in its record of the block's first real.
-        std::size_t phase = 0;
+        std::size_t phase = 0; // in its record, of the block's first real
         if constexpr (Pick) make_phases(r);
         auto step = [&](std::size_t b, const char* p) {
             const Masks m = classify.block(p);
@@ -207,7 +179,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
 #if defined(__x86_64__) && defined(__GNUC__)
                 listing = deposit(r.pick_starts[phase], starts);
 #endif
-                phase = r.phase_after[phase + static_cast<std::size_t>(ones<Popcnt>(starts))];
+                phase = r.phase_after[phase + static_cast<std::size_t>(count_ones<Popcnt>(starts))];
             }
             if constexpr (requires { Classify::list(listing, 64 * b, listed); })
                 Classify::list(listing, 64 * b, listed);
@@ -215,8 +187,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
                 offsets<Popcnt, Pick ? 2 : 4>(listing, 64 * b, listed);
             note_feeds<Popcnt>(r, b, m.feed, feeds);
         };
-        // Two blocks a loop: more of what a block hands to the next then
-        // stays in registers.
+        // Two blocks a loop: more of the carry then stays in registers.
         std::size_t b = 0;
         for (; b + 2 <= whole; b += 2) {
             step(b, first + 64 * b);
@@ -224,22 +195,19 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
         }
         for (; b < blocks; ++b) step(b, b < whole ? first + 64 * b : padded);
         if constexpr (Pick) {
-            // The reals, from the fields listed: those of whole records, and
-            // phase more.
-            const auto picks = ones<Popcnt>(r.pick), period = static_cast<std::int64_t>(r.period);
-            const auto begun = ones<Popcnt>(r.pick & ((std::uint64_t{1} << phase) - 1));
+            // Those of the whole records listed, and phase more.
+            const auto picks = count_ones<Popcnt>(r.pick),
+                       period = static_cast<std::int64_t>(r.period);
+            const auto begun = count_ones<Popcnt>(r.pick & ((std::uint64_t{1} << phase) - 1));
             fields = (listed - r.start.data() - begun) / picks * period +
                      static_cast<std::int64_t>(phase);
         }
     } else {
-        // Each line that begins after base's real begins the record after
-        // the one that the line before began: expected counts the reals up
-        // to that record's first. With pdep, the reals of a block that begin
-        // records are those that begin lines, phase being the place in its
-        // record of the block's first real.
-        //
-        // Base's real is taken to begin a line where it begins a record: what
-        // lies before it is for the caller to check.
+        // Each line after base's real begins the record after the line
+        // before's: expected counts the reals up to that record's first. With
+        // pdep, the block's reals that begin records are those that begin
+        // lines. Base's real is taken to begin a line where it begins a
+        // record: what lies before it is for the caller to check.
         feed_run = r.phase == 0;
         const auto period = static_cast<std::int64_t>(r.period);
         std::int64_t expected = (period - static_cast<std::int64_t>(r.phase)) % period + 1;
@@ -252,8 +220,8 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
             bad |= check_block<false>(m, carry, starts);
             // Adding the feeds to the blanks carries out of each run of blanks
             // that holds one, into the byte after it.
-            std::uint64_t lines = add(m.blank, m.feed, feed_run) & starts;
-            std::int64_t count = ones<Popcnt>(starts);
+            std::uint64_t lines = carried<false>(m.blank, m.feed, feed_run) & starts;
+            std::int64_t count = count_ones<Popcnt>(starts);
             if constexpr (Deposit) {
 #if defined(__x86_64__) && defined(__GNUC__)
                 lines_part |= deposit(r.record_starts[phase], starts) ^ lines;
@@ -261,7 +229,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
                 phase = r.phase_after[phase + static_cast<std::size_t>(count)];
             } else {
                 for (std::uint64_t l = lines; l != 0; l &= l - 1) {
-                    std::int64_t seen = fields + ones<Popcnt>(starts & (l ^ (l - 1)));
+                    std::int64_t seen = fields + count_ones<Popcnt>(starts & (l ^ (l - 1)));
                     lines_part |= static_cast<std::uint64_t>(seen ^ expected);
                     expected = seen + period;
                 }
@@ -293,79 +261,68 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
     return fields;
 }
 
-// Each way of indexing is built as a function of its own: built as one,
-// they share out the registers less well.
-template <bool Popcnt, class Classify, Build How>
-[[gnu::noinline]] static std::int64_t index_in(const char* first, const char* last, Region& r) {
-    return index_with<Popcnt, Classify, How>(first, last, r);
-}
+namespace {
+
+// Each way of indexing is a function of its own: built as one, they share
+// out the registers less well.
+template <bool Popcnt, class Classify> struct Plain {
+    template <Build How, bool Pick>
+    [[gnu::noinline]] static std::int64_t in(const char* first, const char* last, Region& r) {
+        return index_with<Popcnt, Classify, How>(first, last, r);
+    }
+};
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Those with instructions that the processor may lack are built for them;
-// what they inline is inlined by flatten.
-template <Build How, bool Pick = false>
-[[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2"), gnu::flatten,
-  gnu::noinline]] static std::int64_t
-index_avx512_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx512, How, true, Pick>(first, last, r);
-}
-
-template <Build How, bool Pick = false>
-[[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] static std::int64_t
-index_avx2_bmi2_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx2, How, true, Pick>(first, last, r);
-}
-
-template <Build How>
-[[gnu::target("avx2,popcnt,bmi"), gnu::flatten, gnu::noinline]] static std::int64_t
-index_avx2_in(const char* first, const char* last, Region& r) {
-    return index_with<true, ClassifyAvx2, How>(first, last, r);
-}
+// Built for instructions that the processor may lack; flatten inlines what
+// they call.
+struct Avx512 {
+    template <Build How, bool Pick>
+    [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2"), gnu::flatten,
+      gnu::noinline]] static std::int64_t
+    in(const char* first, const char* last, Region& r) {
+        return index_with<true, ClassifyAvx512, How, true, Pick>(first, last, r);
+    }
+};
+struct Avx2Bmi2 {
+    template <Build How, bool Pick>
+    [[gnu::target("avx2,popcnt,bmi,bmi2"), gnu::flatten, gnu::noinline]] static std::int64_t
+    in(const char* first, const char* last, Region& r) {
+        return index_with<true, ClassifyAvx2, How, true, Pick>(first, last, r);
+    }
+};
+struct Avx2 {
+    template <Build How, bool Pick>
+    [[gnu::target("avx2,popcnt,bmi"), gnu::flatten, gnu::noinline]] static std::int64_t
+    in(const char* first, const char* last, Region& r) {
+        return index_with<true, ClassifyAvx2, How>(first, last, r);
+    }
+};
 #endif
 
-// An indexer from its ways: without a list, with the masks of the lines
-// too, listing every real, and listing the fields picked, where it can pick
-// them.
-using Way = std::int64_t (*)(const char* first, const char* last, Region& r);
-template <class Ways>
-static std::int64_t index_by(const char* first, const char* last, Region& r, Build how) {
+// Picks: the ways can list the fields picked alone.
+template <class Ways, bool Picks = false>
+std::int64_t index_by(const char* first, const char* last, Region& r, Build how) {
     switch (how) {
     case Build::counted:
-        return Ways::template in<Build::counted>(first, last, r);
+        return Ways::template in<Build::counted, false>(first, last, r);
     case Build::masked:
-        return Ways::template in<Build::masked>(first, last, r);
+        return Ways::template in<Build::masked, false>(first, last, r);
     case Build::listed:
         break;
     }
-    if constexpr (requires { Ways::picked(first, last, r); })
-        if (r.pick != 0) return Ways::picked(first, last, r);
-    return Ways::template in<Build::listed>(first, last, r);
+    if (Picks && r.pick != 0) return Ways::template in<Build::listed, Picks>(first, last, r);
+    return Ways::template in<Build::listed, false>(first, last, r);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-struct Avx512 {
-    template <Build How> static constexpr Way in = index_avx512_in<How>;
-    static constexpr Way picked = index_avx512_in<Build::listed, true>;
-};
-struct Avx2Bmi2 {
-    template <Build How> static constexpr Way in = index_avx2_bmi2_in<How>;
-    static constexpr Way picked = index_avx2_bmi2_in<Build::listed, true>;
-};
-struct Avx2 {
-    template <Build How> static constexpr Way in = index_avx2_in<How>;
-};
-#endif
-template <bool Popcnt, class Classify> struct Plain {
-    template <Build How> static constexpr Way in = index_in<Popcnt, Classify, How>;
-};
+} // namespace
 
 // Widest first. NEON is part of every aarch64 processor, SSE2 of every
 // x86-64 one; AVX-512 (with its byte compress) and AVX2, with BMI2 or
 // without, are looked for when the program starts.
 static constexpr Indexer every_indexer[] = {
 #if defined(__x86_64__) && defined(__GNUC__)
-    {"avx512", index_by<Avx512>},
-    {"avx2+bmi2", index_by<Avx2Bmi2>},
+    {"avx512", index_by<Avx512, true>},
+    {"avx2+bmi2", index_by<Avx2Bmi2, true>},
     {"avx2", index_by<Avx2>},
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
@@ -377,27 +334,25 @@ static constexpr Indexer every_indexer[] = {
     {"bytes", index_by<Plain<false, ClassifyBytes>>},
 };
 
-static std::span<const Indexer> usable_indexers() {
-    std::span<const Indexer> all = every_indexer;
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    bool scalar = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-    bool avx2 = scalar && __builtin_cpu_supports("avx2");
-    // AMD's processors before Zen 3 deposit bits slowly, in microcode.
-    bool bmi2 = avx2 && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam17h");
-    bool avx512 = bmi2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                  __builtin_cpu_supports("avx512vbmi2");
-    // Each needs what the next needs, and more.
-    for (bool usable : {avx512, bmi2, avx2})
-        if (!usable) all = all.subspan(1);
-#endif
-    return all;
-}
-
 // Looked for on the first call: a static initialiser of another file may
 // call before this file's statics are set.
 std::span<const Indexer> indexers() {
-    static const std::span<const Indexer> usable = usable_indexers();
+    static const std::span<const Indexer> usable = [] {
+        std::span<const Indexer> all = every_indexer;
+#if defined(__x86_64__) && defined(__GNUC__)
+        __builtin_cpu_init();
+        bool scalar = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+        bool avx2 = scalar && __builtin_cpu_supports("avx2");
+        // AMD's processors before Zen 3 deposit bits slowly, in microcode.
+        bool bmi2 = avx2 && __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam17h");
+        bool avx512 = bmi2 && __builtin_cpu_supports("avx512f") &&
+                      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
+        // Each needs what the next needs, and more.
+        for (bool has : {avx512, bmi2, avx2})
+            if (!has) all = all.subspan(1);
+#endif
+        return all;
+    }();
     return usable;
 }
 

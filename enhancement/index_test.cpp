@@ -1,5 +1,6 @@
 #include "index.hpp"
 
+#include "classify.hpp"
 #include "numbers.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,58 @@
 #include <vector>
 
 using namespace enh;
+
+// The class tables of the classifiers that look bytes up, checked byte by byte.
+namespace enh::klass {
+namespace {
+
+constexpr std::uint8_t of(unsigned char c) { return low[c & 15] & high[c >> 4]; }
+constexpr bool holds(unsigned char c) {
+    std::uint8_t k = of(c);
+    char ch = static_cast<char>(c);
+    return (k == digit) == is_digit(ch) && ((k & digit) != 0) == is_digit(ch) &&
+           (k == sign) == is_sign(ch) && (k == point) == (ch == '.') &&
+           (k == exp) == (ch == 'e' || ch == 'E') && ((k & blank) != 0) == is_blank(ch) &&
+           ((k & feed) != 0) == (ch == '\n') &&
+           (k == 0) == !(is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
+                         is_blank(ch));
+}
+constexpr bool allowed_is_barred_turned() {
+    for (std::size_t k = 0; k < 16; ++k)
+        for (unsigned c = 0; c < 256; ++c) {
+            std::uint8_t x = of(static_cast<unsigned char>(c));
+            if (((x & allowed[k]) == 0) != (x == 0 || (x & barred[k]) != 0)) return false;
+        }
+    return true;
+}
+static_assert(allowed_is_barred_turned(),
+              "a class ANDed with allowed does not tell what barred does");
+constexpr bool every_byte_holds() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (!holds(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+static_assert(every_byte_holds(), "a byte's class from the two look-ups is not its class");
+// Stage 2 tells a digit of checked text by one bit,
+constexpr bool one_bit_tells_digits() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (of(static_cast<unsigned char>(c)) != 0 &&
+            eight::checked_digit(static_cast<char>(c)) != is_digit(static_cast<char>(c)))
+            return false;
+    return true;
+}
+static_assert(one_bit_tells_digits(), "bit 4 does not tell the digits among the bytes taken");
+// and whitespace from the rest of a real by the byte's value.
+constexpr bool blanks_lie_low() {
+    for (unsigned c = 0; c < 256; ++c)
+        if (of(static_cast<unsigned char>(c)) != 0 && is_blank(static_cast<char>(c)) != (c <= ' '))
+            return false;
+    return true;
+}
+static_assert(blanks_lie_low(), "a byte taken above ' ' is whitespace, or one below is not");
+
+} // namespace
+} // namespace enh::klass
 
 namespace {
 
