@@ -44,11 +44,10 @@ static bool read_more(Input& in) {
     }
     std::size_t room = in.buffer.size() - keep;
     std::size_t got = 0;
-    if (in.file && in.limit >= 0) {
-        std::int64_t left = in.limit - in.offset - static_cast<std::int64_t>(keep);
-        room = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(room), left));
-    }
     if (in.file) {
+        std::int64_t left = in.limit - in.offset - static_cast<std::int64_t>(keep);
+        if (in.limit >= 0)
+            room = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(room), left));
         errno = 0;
         got = std::fread(base + keep, 1, room, in.file);
         // A short read that ends in an error is an error, whatever it gave.
@@ -117,9 +116,6 @@ bool skip_line(Input& in) {
     }
 }
 
-// "UTF-16" or "UTF-32" where the first bytes of the input show it so
-// encoded: by its byte order mark, or by where the NUL bytes of its ASCII
-// characters fall.
 const char* wide_encoding(const Input& in) {
     const unsigned char* h = in.head.data();
     bool two = in.head_size >= 2, four = in.head_size == 4;

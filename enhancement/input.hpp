@@ -1,11 +1,8 @@
 // An input text read front to back in blocks, from a file or from memory,
-// with its lines counted as whitespace is skipped.
-//
-// The unread text is [cur, end). Refilling keeps it, moved to the front of
-// the buffer, and reads more after it; the buffer grows only when the unread
-// text fills it, which a single field longer than the buffer can need. Text
-// before cur is kept too from keep on, where that is at most keep_most bytes
-// before cur. A UTF-8 byte order mark at the start of the text is skipped.
+// with its lines counted as whitespace is skipped. The unread text is
+// [cur, end): refilling moves it to the front of the buffer and reads more
+// after it; the buffer grows only when the text it keeps fills it. A UTF-8
+// byte order mark at the start is skipped.
 #pragma once
 
 #include "unset.hpp"
@@ -53,9 +50,9 @@ struct Input {
 
 inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;
 
-// Keeps the text from offset on in the buffer as the input reads on, or as
-// much of it as the buffer still holds, while it lies no more than keep_most
-// bytes before cur; -1 keeps none.
+// Keeps the text from offset on in the buffer as the input reads on, as much
+// of it as the buffer still holds, while it lies at most keep_most bytes
+// before cur; -1 keeps none.
 inline void keep_from(Input& in, std::int64_t offset) { in.keep = offset; }
 
 Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
@@ -63,21 +60,20 @@ Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
 
 // "UTF-16" or "UTF-32" where the first bytes of the input show it so
-// encoded, else null.
+// encoded, by its byte order mark or where the NUL bytes of its ASCII
+// characters fall; else null.
 const char* wide_encoding(const Input& in);
 
 // Reads more after the unread text; false when nothing more could be read.
 bool fill(Input& in);
 
-// Reads until at least n bytes are unread or the input has ended; true if
-// they are there.
+// Reads until at least n bytes are unread; false if the input ends first.
 bool have(Input& in, std::size_t n);
 
 // Skips whitespace, counting its line feeds; false at the end of input.
 bool skip_blanks(Input& in);
 
-// Skips the rest of the line up to its line feed; false if there was not
-// even one character before it.
+// Skips the rest of the line, up to its line feed; false if it was empty.
 bool skip_line(Input& in);
 
 inline std::int64_t offset_of(const Input& in, const char* p) {
