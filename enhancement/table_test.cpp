@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -82,6 +83,10 @@ bool picks() {
     return chosen == "avx512" || chosen == "avx2+bmi2";
 }
 
+// The fast ways read eight bytes of text at a time as little-endian words.
+constexpr bool fast_ways() { return std::endian::native == std::endian::little; }
+constexpr const char* big_endian = "a big-endian machine reads every row the careful way";
+
 } // namespace
 
 // Rows as programs write them take the fast ways: runs of whole records,
@@ -90,6 +95,7 @@ bool picks() {
 // processor can. Each is the same as the careful way, which the fuzzer
 // checks; these check that they are taken.
 TEST(Table, CleanRowsTakeTheFastWays) {
+    if (!fast_ways()) GTEST_SKIP() << big_endian;
     const long long rows = 5000;
     struct Layout {
         const char* name;
@@ -124,6 +130,7 @@ TEST(Table, CleanRowsTakeTheFastWays) {
 // of more digits than a double holds, indexes that do not count up by one,
 // and rcore and fcoat whose eighth decimal decides nothing.
 TEST(Table, RowsThatTheFastWaysLeaveAreCounted) {
+    if (!fast_ways()) GTEST_SKIP() << big_endian;
     const long long rows = 3000;
     Read values = results(lines(rows, 6, "%lld", "%.18e", " "), false, rows);
     EXPECT_GE(values.taken.careful_values, rows - rows / 100);
