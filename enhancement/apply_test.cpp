@@ -249,7 +249,7 @@ struct Texts {
     void begin(Cursor&, const Field&, bool) {}
     void real(std::size_t k, Cursor& c, const Field& f) {
         if (f.first) {
-            texts[k].assign(f.first, decimal_of(f).end);
+            texts[k].assign(f.first, scan_real(f.first, f.last).ptr);
             values[k] = std::strtod(texts[k].c_str(), nullptr);
         } else {
             values[k] = real_of(c, f);

@@ -117,10 +117,6 @@ bool skip_to_field(Cursor& c) {
     return more;
 }
 
-double long_real(const Cursor& c) { return long_value(c.long_field); }
-
-long long long_integer(const Cursor& c) { return long_integer(c.long_field); }
-
 Index index_of_real(const Cursor& c, const Field& f) {
     double x = 0;
     if (f.first) {

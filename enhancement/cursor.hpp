@@ -18,7 +18,6 @@
 
 namespace enh {
 
-// How a cursor finds its fields, chosen when it is made.
 enum class Finding : std::uint8_t {
     scanned, // each field on its own
     listed,  // by a region's list of where its reals begin, where the text allows
@@ -62,13 +61,11 @@ enum class Kind : std::uint8_t {
     index,   // an integer that takes the rest of a real's text too: "1.0" is 1
 };
 
-// A field that was taken: its text, which stays where it is until the cursor
-// moves on, or, where it was too long to hold, the cursor's long_field.
+// A field's text stays where it is until the cursor moves on.
 struct Field {
-    const char* first = nullptr; // null: long_field holds it
-    // The text may be read up to here: its real ends at or before it.
-    const char* last = nullptr;
-    const char* readable = nullptr;   // and the buffer up to here
+    const char* first = nullptr;      // null: the cursor's long_field holds it
+    const char* last = nullptr;       // its real ends at or before here
+    const char* readable = nullptr;   // and the buffer can be read up to here
     const char* digits_end = nullptr; // an integer or index: where its digits end
     bool goes_on = false;             // an integer: its text goes on as a real's, as "1.0" does
 };
@@ -102,43 +99,23 @@ inline bool inside_line(const Cursor& c, const char* p) {
     return !((p > c.region.base && p[-1] == '\n') || feed_before(c, p));
 }
 
-// Whether an integer's text that ends at p, with the text readable up to
-// last, goes on as a real's: a point, or an exponent.
+// Whether an integer's text that ends at p goes on as a real's: a point, or
+// an exponent.
 inline bool goes_on_as_real(const char* p, const char* last) {
     return p < last && (*p == '.' || exponent_digits(p, last));
 }
 
-// The same where the index has checked the text at p, and digits end at p:
-// what follows them in a checked real is a point, an exponent or
-// whitespace, and only whitespace lies at or below ' '.
+// The same in checked text, where digits end at p: a point, an exponent or
+// whitespace follows, and only whitespace lies at or below ' '.
 inline bool checked_goes_on_as_real(const char* p) { return static_cast<unsigned char>(*p) > ' '; }
 
-// A real field's text scanned, where it is not a long field.
-[[gnu::always_inline]] inline Decimal decimal_of(const Field& f) {
-    Decimal d;
-    if (f.readable - f.first >= short_reach && scan_short(f.first, d)) return d;
-    return scan_decimal(f.first, f.last);
-}
-
-// The same where the index has checked the text up to checked_end, as in
-// its region.
-[[gnu::always_inline]] inline Decimal decimal_of(const Field& f, const char* checked_end) {
-    Decimal d;
-    if (checked_end - f.first >= short_reach && scan_checked(f.first, d)) return d;
-    return decimal_of(f);
-}
-
-// The value of a real field, and the value of an integer field clamped to
-// long long. An index is the whole part of its real where it goes on as one.
-double long_real(const Cursor& c);
-long long long_integer(const Cursor& c);
+// The value of a real field, and of an integer field clamped to long long.
 [[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
-    return f.first ? decimal_value(decimal_of(f), f.first) : long_real(c);
+    return f.first ? real_value(f.first, f.last) : long_value(c.long_field);
 }
 // How many digits, up to seven, as most indexes have, the text at first
-// begins with, read eight at a time where eight bytes can be read, and
-// their value; 0 where that does not tell. Checked: the index has checked
-// the text up to readable, which tells a digit by one bit.
+// begins with, and their value; 0 where that does not tell, as where fewer
+// than eight bytes can be read.
 template <bool Checked = false>
 [[gnu::always_inline]] inline int short_digits(const char* first, const char* readable,
                                                std::uint64_t& value) {
@@ -149,12 +126,13 @@ template <bool Checked = false>
     return 0;
 }
 [[gnu::always_inline]] inline long long integer_of(const Cursor& c, const Field& f) {
-    if (!f.first) return long_integer(c);
+    if (!f.first) return long_integer(c.long_field);
     std::uint64_t value = 0;
     int n = short_digits(f.first, f.readable, value);
     if (n > 0 && f.first + n == f.digits_end) return static_cast<long long>(value);
     return integer_value(f.first, f.digits_end);
 }
+// An index is the whole part of its real where it goes on as one.
 struct Index {
     long long value;
     bool whole; // the real it goes on as is a whole number
@@ -172,7 +150,7 @@ Index index_of_real(const Cursor& c, const Field& f);
 }
 
 // Where the digits of an integer that begins at first end, or null where
-// none begins there; the text can be read up to readable, and ends at last.
+// none begins there.
 [[gnu::always_inline]] inline const char* integer_end(const char* first, const char* last,
                                                       const char* readable) {
     std::uint64_t value = 0;
@@ -181,20 +159,18 @@ Index index_of_real(const Cursor& c, const Field& f);
     return s.ec == scan_error::none ? s.ptr : nullptr;
 }
 
-// Where a field begins.
 Position locate_anywhere(const Cursor& c, const char* p);
-// The same, with the line feeds before p in its block of the region left to
-// count, as the set bits of feeds: taken where a place may be needed, as that
-// of every result row while the tables' indexes are compared, and counted
-// only where it is.
+// Where a field begins, with the line feeds before it in its block of the
+// region left to count, as the set bits of feeds: taken where a place may be
+// needed, as that of every result row while the tables' indexes are
+// compared, and counted only where it is.
 struct Place {
     Position at;
     std::uint64_t feeds = 0;
     Position position() const { return {at.line + count_ones(feeds), at.column}; }
 };
-// Where p, in the region and after its first byte, begins a line, as a
-// row's first field does: its line is counted without looking for where it
-// begins.
+// Where p, in the region and after its first byte, begins a line: its line
+// is counted without looking for where it begins.
 inline Place place_line_start(const Cursor& c, const char* p) {
     const Region& g = c.region;
     auto at = static_cast<std::size_t>(p - g.base);
@@ -225,14 +201,14 @@ inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
     if (!g.base || g.picked || g.tokens - c.token < fields) return {};
     return {&g, c.token, fields, c.in.end};
 }
-// Field j of it (from 0). Its text stays where it is until the cursor
-// moves past the record.
+// Field j of it (from 0), which stays where it is until the cursor moves
+// past the record.
 inline Field whole_field(const WholeRecord& w, std::size_t j) {
     return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable, nullptr,
             false};
 }
-// Moves the cursor past the record; a blank after it is left for the next
-// field to skip: skipping it may read on, and the texts taken would move.
+// A blank after the record is left for the next field to skip: skipping it
+// may read on, and the texts taken would move.
 inline void pass_record(Cursor& c, const WholeRecord& w) {
     const Region& g = c.region;
     std::size_t token = w.token + w.fields;
@@ -241,7 +217,7 @@ inline void pass_record(Cursor& c, const WholeRecord& w) {
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
 }
 
-// Where the text at the cursor fits no field: what it is. Set by mismatch_at
+// What the text at the cursor is where it fits no field; made by mismatch_at
 // alone, as it costs a record that has none nothing.
 struct Mismatch {
     Position at;
@@ -272,12 +248,12 @@ void leave_region(Cursor& c);
 // reads a field leaves the region first, at the cursor.
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
-// For count_reals: indexes the text at the cursor, where a field
-// begins, as a region without a list, its lines checked against records of
-// period reals (1 to 64), of which phase come before the cursor; null where
-// it does not pass the check. Masked, with the masks of where its reals and
-// lines begin; else counted_masks makes them when they are needed.
-// pass_region then moves the cursor past all of its reals.
+// For count_reals: indexes the text at the cursor, where a field begins, as a
+// region without a list, its lines checked against records of period reals
+// (1 to 64), of which phase come before the cursor; null where it does not
+// pass the check. Masked, with the masks of where its reals and lines begin;
+// else counted_masks makes them when they are needed. pass_region then moves
+// the cursor past all of its reals.
 const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked);
 const Region& counted_masks(Cursor& c);
 void pass_region(Cursor& c);

@@ -118,14 +118,11 @@ constexpr Rounding rounding_of(unsigned seventh, unsigned eighth) {
     return Rounding::undecided;
 }
 
-// How far before its end copy_fixed reads text.
-inline constexpr std::ptrdiff_t fixed_reach = 32;
-
 // Writes what format_fixed writes for the double of the text at first, where
 // the text is that already but for its last decimals: an optional minus, an
 // integer part of one to seven digits that begins with no zero but 0 alone,
 // a point and one to fifteen decimals, then whitespace. The text is checked
-// by the index, which tells a digit by one bit, and fixed_reach bytes from
+// by the index, which tells a digit by one bit, and checked_reach bytes from
 // first can be read. Up to six decimals are written out to six; past six,
 // the seventh and eighth round them where they decide it, and the rounding
 // does not carry into the integer part. Returns null, having written nothing

@@ -82,7 +82,7 @@ double long_value(const LongField& f) {
 long long long_integer(const LongField& f) {
     const Significant<768>& m = f.mantissa;
     if (m.point > static_cast<std::int64_t>(m.count)) return f.negative ? LLONG_MIN : LLONG_MAX;
-    return integer_of_digits(f.negative, m.digits.data(), m.count);
+    return integer_of_digits(f.negative, m.digits.data(), m.digits.data() + m.count);
 }
 
 } // namespace enh

@@ -2,15 +2,95 @@
 
 #include <charconv>
 #include <climits>
-#include <cmath>
 #include <limits>
-#include <string_view>
 
 namespace enh {
 
+// w * 10^n + the n digits at p, eight at a time where eight bytes can be
+// read, and where they end; beyond 19 digits w wraps, and the caller knows it.
+template <bool Value>
+[[gnu::always_inline]] static inline const char* take_digits(const char* p, const char* last,
+                                                             std::uint64_t& w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; last - p >= 8; p += 8) {
+            std::uint64_t v = eight::load(p), part = 0;
+            int n = 0;
+            if (eight::leading(v, n, part)) {
+                if constexpr (Value) w = w * eight::tens[n] + part;
+                return p + n;
+            }
+            if constexpr (Value) w = w * 100000000 + eight::digits(v);
+        }
+    }
+    for (; p < last && is_digit(*p); ++p)
+        if constexpr (Value) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
+// A real's text scanned: where it ends, and its significant digits as an
+// integer times a power of ten.
+struct Decimal {
+    const char* end = nullptr;
+    // All of the mantissa's digits where they are 19 or fewer, leading zeros
+    // among them (exact), else the first 19 significant ones.
+    std::uint64_t digits = 0;
+    std::int64_t exponent = 0; // the value is digits * 10^exponent
+    bool exact = false;
+    bool negative = false;
+};
+
+// The grammar of a real. Scans the real at first in [first, last) for where
+// it ends (d.end; false where no real begins there) and, with Digits, for its
+// digits.
+template <bool Digits>
+[[gnu::always_inline]] static inline bool scan_real_as(const char* first, const char* last,
+                                                       Decimal& d) {
+    const char* p = sign_of(first, last, d.negative);
+    const char* mantissa = p;
+    std::uint64_t w = 0;
+    p = take_digits<Digits>(p, last, w);
+    std::ptrdiff_t whole = p - mantissa, fraction = 0;
+    if (p < last && *p == '.') {
+        const char* f = ++p;
+        p = take_digits<Digits>(p, last, w);
+        fraction = p - f;
+    }
+    if (whole + fraction == 0) {
+        d.end = p;
+        return false; // no digit, or a point alone
+    }
+    const char* mantissa_end = p;
+    d.exponent = 0;
+    if (const char* e = exponent_digits(p, last)) {
+        std::int64_t exponent = 0;
+        for (; e < last && is_digit(*e); ++e)
+            if constexpr (Digits) exponent = add_exponent_digit(exponent, *e);
+        // The exponent's sign, if any, follows its "e".
+        d.exponent = mantissa_end[1] == '-' ? -exponent : exponent;
+        p = e;
+    }
+    d.end = p;
+    if constexpr (!Digits) return true;
+    // Up to 19 digits, leading zeros among them, w cannot have wrapped.
+    d.exact = whole + fraction <= 19;
+    if (d.exact) {
+        d.digits = w;
+        d.exponent -= fraction;
+        return true;
+    }
+    Significant<19> s;
+    for (const char* q = mantissa; q < mantissa_end; ++q)
+        if (*q != '.') s.add(*q, q > mantissa + whole);
+    d.digits = 0;
+    for (std::size_t i = 0; i < s.count; ++i)
+        d.digits = d.digits * 10 + static_cast<std::uint64_t>(s.digits[i] - '0');
+    d.exponent += s.point - static_cast<std::int64_t>(s.count);
+    return true;
+}
+
 scan_result scan_real(const char* first, const char* last) noexcept {
     Decimal d;
-    bool found = scan_real_as<Scan::end>(first, last, d);
+    bool found = scan_real_as<false>(first, last, d);
     return {d.end, found ? scan_error::none : scan_error::invalid};
 }
 
@@ -18,14 +98,8 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
     bool negative = false;
     const char* p = sign_of(first, last, negative);
     std::uint64_t unused = 0;
-    const char* q = take_digits<Scan::end>(p, last, unused);
+    const char* q = take_digits<false>(p, last, unused);
     return {q, q == p ? scan_error::invalid : scan_error::none};
-}
-
-Decimal scan_decimal(const char* first, const char* last) noexcept {
-    Decimal d;
-    scan_real_as<Scan::digits>(first, last, d);
-    return d;
 }
 
 double text_value(const char* first, const char* last, std::int64_t leading) noexcept {
@@ -35,33 +109,26 @@ double text_value(const char* first, const char* last, std::int64_t leading) noe
     return value;
 }
 
-// Decimal digits of w, at least 1.
-static std::int64_t length(std::uint64_t w) {
-    std::int64_t n = 1;
-    for (; w >= 10; w /= 10) ++n;
-    return n;
-}
-
-double decimal_value_slow(Decimal d, const char* first) noexcept {
+double real_value(const char* first, const char* last) noexcept {
+    Decimal d;
+    scan_real_as<true>(first, last, d);
+    if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 && d.exponent <= 22)
+        return exact_value(d.digits, d.exponent, d.negative);
     double value = 0;
     if (d.digits != 0) {
-        first += is_sign(*first);
-        value = text_value(first, d.end, d.exponent + length(d.digits) - 1);
+        std::int64_t leading = d.exponent;
+        for (std::uint64_t w = d.digits; w >= 10; w /= 10) ++leading;
+        value = text_value(first + is_sign(*first), d.end, leading);
     }
     return d.negative ? -value : value;
 }
 
-double real_value(const char* first, const char* last) noexcept {
-    return decimal_value(scan_decimal(first, last), first);
-}
-
-long long integer_of_digits(bool negative, const char* digits, std::size_t n) noexcept {
+long long integer_of_digits(bool negative, const char* first, const char* last) noexcept {
+    std::uint64_t w = 0;
+    take_digits<true>(first, last, w);
     // The magnitude of LLONG_MIN is one more than LLONG_MAX's: both clamp
     // alike.
-    if (n > 19 || (n == 19 && std::string_view(digits, n) > "9223372036854775807"))
-        return negative ? LLONG_MIN : LLONG_MAX;
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) w = w * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    if (last - first > 19 || w > std::uint64_t{LLONG_MAX}) return negative ? LLONG_MIN : LLONG_MAX;
     auto value = static_cast<long long>(w);
     return negative ? -value : value;
 }
@@ -70,7 +137,7 @@ long long integer_value(const char* first, const char* last) noexcept {
     bool negative = false;
     const char* p = sign_of(first, last, negative);
     while (p < last && *p == '0') ++p;
-    return integer_of_digits(negative, p, static_cast<std::size_t>(last - p));
+    return integer_of_digits(negative, p, last);
 }
 
 long long whole_part(double x) noexcept {

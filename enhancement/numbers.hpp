@@ -12,10 +12,10 @@
 // zero or a subnormal. An integer beyond the range of long long is clamped to
 // it. Nothing here skips whitespace, allocates or throws.
 //
-// The grammar of a real is written once, in scan_real_as below; scan_real,
-// scan_decimal and scan_short are its instances. A field too long to hold in
-// a buffer is read in pieces elsewhere, through the same pieces: sign_of,
-// exponent_digits, Significant and add_exponent_digit.
+// The grammar of a real is written once, in numbers.cpp. A field too long to
+// hold is read in pieces through the same parts: sign_of, exponent_digits,
+// Significant and add_exponent_digit. checked_value reads only the layouts
+// that most writers use, and leaves any other text to real_value.
 #pragma once
 
 #include <array>
@@ -47,8 +47,7 @@ struct scan_result {
     scan_error ec;
 };
 
-// The text [first, last) ends where last is: nothing after it can extend a
-// field.
+// Nothing after last can extend a field.
 scan_result scan_real(const char* first, const char* last) noexcept;
 scan_result scan_integer(const char* first, const char* last) noexcept;
 
@@ -56,15 +55,13 @@ scan_result scan_integer(const char* first, const char* last) noexcept;
 // took: after "2" the text "e+" is only a real's exponent if a digit follows.
 inline constexpr int scan_lookahead = 3;
 
-// The optional sign at p, which is before last: whether it is a minus, and
-// where the text after it begins.
 inline const char* sign_of(const char* p, const char* last, bool& negative) {
     negative = p < last && *p == '-';
     return p + (p < last && is_sign(*p));
 }
 
-// Where the digits of an exponent begin, where one begins at p: "e" or "E",
-// a sign or none, and a digit; null where none does.
+// Where the digits of an exponent that begins at p begin: "e" or "E", a sign
+// or none, and a digit; null where none begins there.
 inline const char* exponent_digits(const char* p, const char* last) {
     if (p == last || (*p | 0x20) != 'e') return nullptr;
     ++p;
@@ -72,8 +69,8 @@ inline const char* exponent_digits(const char* p, const char* last) {
     return p < last && is_digit(*p) ? p : nullptr;
 }
 
-// An exponent as written, one digit more: clamped far beyond any that can
-// change a double, so that no text overflows it.
+// Clamped far beyond any exponent that can change a double, so that no text
+// overflows it.
 inline std::int64_t add_exponent_digit(std::int64_t exponent, char digit) {
     constexpr std::int64_t clamp = 1'000'000'000'000;
     exponent = exponent * 10 + (digit - '0');
@@ -89,7 +86,6 @@ template <std::size_t N> struct Significant {
     bool more = false;      // a digit other than zero follows them
     std::int64_t point = 0; // the mantissa is 0.digits * 10^point
 
-    // A digit of the mantissa; fraction: it follows the point.
     void add(char c, bool fraction) {
         if (count == 0 && c == '0') {
             point -= fraction;
@@ -103,27 +99,9 @@ template <std::size_t N> struct Significant {
     }
 };
 
-// A real's text scanned once: where it ends, and its significant digits as
-// an integer times a power of ten. Its value, its six decimals and whether it
-// is tiny all come from this.
-struct Decimal {
-    const char* end = nullptr;
-    // The mantissa's digits: all of them where they are 19 or fewer, leading
-    // zeros among them, else the first 19 significant ones.
-    std::uint64_t digits = 0;
-    std::int64_t exponent = 0; // of the last of them: the value is digits * 10^exponent
-    bool exact = false;        // digits holds all of the mantissa's
-    bool negative = false;
-    bool integer = false; // the text of an integer: no point, no exponent
-};
-
-// Scans the real that begins at first, as scan_real takes it from
-// [first, last), where the text has one there.
-Decimal scan_decimal(const char* first, const char* last) noexcept;
-
-// digits * 10^exponent, negated where negative, where digits is at most 2^53
-// and exponent within 22 either way: both are exact doubles, and one
-// correctly rounded operation gives the value.
+// digits * 10^exponent where digits is at most 2^53 and exponent within 22
+// either way: both are exact doubles, and one correctly rounded operation
+// gives the value.
 [[gnu::always_inline]] inline double exact_value(std::uint64_t digits, std::int64_t exponent,
                                                  bool negative) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -134,31 +112,21 @@ Decimal scan_decimal(const char* first, const char* last) noexcept;
     return negative ? -x : x;
 }
 
-// The correctly rounded double of a scanned text that begins at first.
-double decimal_value_slow(Decimal d, const char* first) noexcept;
-[[gnu::always_inline]] inline double decimal_value(const Decimal& d, const char* first) noexcept {
-    if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 && d.exponent <= 22)
-        return exact_value(d.digits, d.exponent, d.negative);
-    return decimal_value_slow(d, first);
-}
-
-// The correctly rounded double of the decimal text [first, last), which has
-// no sign; leading: the power of ten of its first significant digit, which
-// decides between an infinity and a zero where it is out of range.
-double text_value(const char* first, const char* last, std::int64_t leading) noexcept;
-
-// Value of a text that scan_real took whole.
+// The value of a text that scan_real took whole.
 double real_value(const char* first, const char* last) noexcept;
 
-// The integer of n decimal digits, the first of them not zero, clamped to
-// the range of long long.
-long long integer_of_digits(bool negative, const char* digits, std::size_t n) noexcept;
+// The value of the decimal text [first, last), which has no sign; leading:
+// the power of ten of its first significant digit, which decides between an
+// infinity and a zero where it is out of range.
+double text_value(const char* first, const char* last, std::int64_t leading) noexcept;
 
-// Value of a text that scan_integer took whole, clamped to the range of
-// long long.
+// The value of a text that scan_integer took whole.
 long long integer_value(const char* first, const char* last) noexcept;
 
-// The index of a real's value x: its whole part, clamped to long long.
+// The integer of the digits [first, last), the first of them not zero.
+long long integer_of_digits(bool negative, const char* first, const char* last) noexcept;
+
+// A real's whole part, clamped to long long.
 long long whole_part(double x) noexcept;
 
 // Eight characters at a time, the first in the lowest byte, where the
@@ -181,7 +149,6 @@ constexpr std::uint64_t digits(std::uint64_t v) {
     return ((v & 0x0000ffff0000ffff) * 42949672960001) >> 32;
 }
 
-// 10^n for n up to 8.
 inline constexpr std::uint64_t tens[] = {1,      10,      100,      1000,     10000,
                                          100000, 1000000, 10000000, 100000000};
 
@@ -191,9 +158,8 @@ inline std::uint64_t load(const char* p) {
     return v;
 }
 
-// The same, for text that the index has checked: every byte of it is a
-// digit, a sign, a point, an "e" or "E", or whitespace, and of these only a
-// digit has bit 4 set.
+// Text that the index has checked holds only digits, signs, points, "e",
+// "E" and whitespace, and of these only a digit has bit 4 set.
 constexpr std::uint64_t checked_non_digits(std::uint64_t v) { return ~v & 0x1010101010101010; }
 constexpr bool checked_digit(char c) { return (c & 0x10) != 0; }
 
@@ -209,10 +175,13 @@ template <bool Checked = false>
 
 } // namespace eight
 
-// A number counted up one at a time with its text beside it: the digits as
-// an eight-byte word of text holds them, to be compared with a text's first
-// bytes in place of reading them, as the index of a numbered table's next
-// row. From 10^7 on it gives up, and matches nothing.
+// How many bytes from a real's first the readers of checked text may read:
+// checked_value, copy_fixed, and an index's Odometer and eight::leading.
+inline constexpr std::ptrdiff_t checked_reach = 32;
+
+// A number counted up one at a time with its text beside it, to be compared
+// with a numbered table's next index in place of reading it. From 10^7 on it
+// matches nothing.
 struct Odometer {
     std::uint64_t text = 0, mask = 0xff; // a NUL, which checked text holds none of
     std::uint64_t one = 0;               // one at the last digit
@@ -233,9 +202,8 @@ struct Odometer {
         one = std::uint64_t{1} << last;
         mask = ~std::uint64_t{0} >> (64 - 8 * size);
     }
-    // Whether the checked text at p, eight bytes of it readable, is this
-    // number whole: its digits, then whitespace, the only bytes of checked
-    // text at or below ' '.
+    // Whether the checked text at p is this number whole: its digits, then
+    // whitespace, the only bytes of checked text at or below ' '.
     [[gnu::always_inline]] bool matches(const char* p) const {
         return ((eight::load(p) ^ text) & mask) == 0 && static_cast<unsigned char>(p[size]) <= ' ';
     }
@@ -260,139 +228,10 @@ struct Odometer {
     }
 };
 
-// How a real's text is scanned: for where it ends alone; for its digits,
-// checking every byte against last; or for its digits from a fixed layout,
-// reading up to short_reach bytes from first unchecked, which gives up
-// (returns false) where the text is not short: more than seven digits before
-// the point, fifteen after it or 19 in all, or an exponent that runs to the
-// end of that reach. Scan::checked is the fixed layout where those bytes
-// have been checked by the index, which tells a digit by one bit.
-enum class Scan : std::uint8_t { end, digits, short_digits, checked };
-constexpr bool fixed_layout(Scan how) { return how == Scan::short_digits || how == Scan::checked; }
-inline constexpr std::ptrdiff_t short_reach = 40;
-
-// w * 10^n + the n digits at p, eight at a time where the machine allows,
-// and where they end; beyond 19 digits w wraps, and the caller knows it.
-// Unchecked, it reads at most words eight-byte words and gives up (null)
-// where the digits go on past seven of the last.
-template <Scan How, int Words = 0>
-[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* last,
-                                                      std::uint64_t& w) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (int word = 0; fixed_layout(How) ? word < Words : last - p >= 8; ++word) {
-            std::uint64_t v = eight::load(p), part = 0;
-            int n = 0;
-            if (eight::leading<How == Scan::checked>(v, n, part)) {
-                if constexpr (How != Scan::end) w = w * eight::tens[n] + part;
-                return p + n;
-            }
-            if constexpr (How != Scan::end) w = w * 100000000 + eight::digits(v);
-            p += 8;
-        }
-        if constexpr (fixed_layout(How)) return nullptr;
-    }
-    for (; p < last && is_digit(*p); ++p)
-        if constexpr (How != Scan::end) w = w * 10 + static_cast<std::uint64_t>(*p - '0');
-    return p;
-}
-
-// The grammar of a real, once. Scans the real at first in [first, last): with
-// Scan::end, where it ends or fails (d.end; false where no real begins there);
-// with Scan::digits, where a real begins at first, its digits too; with
-// Scan::short_digits or Scan::checked, the same from the fixed layout above,
-// or false.
-template <Scan How>
-[[gnu::always_inline]] inline bool scan_real_as(const char* first, const char* last, Decimal& d) {
-    if constexpr (fixed_layout(How)) {
-        if constexpr (std::endian::native != std::endian::little) return false;
-        last = first + short_reach;
-    }
-    constexpr auto digit = How == Scan::checked ? eight::checked_digit : is_digit;
-    const char* p = sign_of(first, last, d.negative);
-    const char* mantissa = p;
-    std::uint64_t w = 0;
-    // A single digit, as before the point of most reals, on its own.
-    if (fixed_layout(How) && digit(p[0]) && !digit(p[1]))
-        w = static_cast<std::uint64_t>(p[0] - '0'), ++p;
-    else if (!(p = take_digits<How, 1>(p, last, w)))
-        return false;
-    std::ptrdiff_t whole = p - mantissa, fraction = 0;
-    // The fixed layout reads within its reach, where a real is known to be.
-    d.integer = (!fixed_layout(How) && p == last) || *p != '.';
-    if (!d.integer) {
-        const char* f = ++p;
-        if (!(p = take_digits<How, 2>(p, last, w))) return false;
-        fraction = p - f;
-        if (!fixed_layout(How) && whole + fraction == 0) {
-            d.end = p;
-            return false; // a point alone
-        }
-    } else if (!fixed_layout(How) && whole == 0) {
-        d.end = p;
-        return false;
-    }
-    if (fixed_layout(How) && whole + fraction > 19) return false;
-    const char* mantissa_end = p;
-    d.exponent = 0;
-    if (const char* e = exponent_digits(p, last)) {
-        d.integer = false;
-        std::int64_t exponent = 0;
-        if constexpr (fixed_layout(How)) {
-            // Up to three digits, which need no clamp.
-            exponent = e[0] - '0';
-            if (digit(e[1])) {
-                exponent = exponent * 10 + (e[1] - '0');
-                if (digit(e[2])) {
-                    if (digit(e[3])) return false;
-                    exponent = exponent * 10 + (e[2] - '0');
-                    ++e;
-                }
-                ++e;
-            }
-            ++e;
-        } else {
-            for (; e < last && is_digit(*e); ++e)
-                if constexpr (How != Scan::end) exponent = add_exponent_digit(exponent, *e);
-        }
-        // The exponent's sign, if any, follows its "e".
-        d.exponent = mantissa_end[1] == '-' ? -exponent : exponent;
-        p = e;
-    }
-    d.end = p;
-    if constexpr (How == Scan::end) return true;
-    // Up to 19 digits, leading zeros among them, w cannot have wrapped.
-    d.exact = whole + fraction <= 19;
-    if (d.exact) {
-        d.digits = w;
-        d.exponent -= fraction;
-        return true;
-    }
-    Significant<19> s;
-    for (const char* q = mantissa; q < mantissa_end; ++q)
-        if (*q != '.') s.add(*q, q > mantissa + whole);
-    d.digits = 0;
-    for (std::size_t i = 0; i < s.count; ++i)
-        d.digits = d.digits * 10 + static_cast<std::uint64_t>(s.digits[i] - '0');
-    d.exponent += s.point - static_cast<std::int64_t>(s.count);
-    return true;
-}
-
-// scan_decimal for a short real, where short_reach bytes from first can be
-// read; false where it is not so short.
-[[gnu::always_inline]] inline bool scan_short(const char* first, Decimal& d) noexcept {
-    return scan_real_as<Scan::short_digits>(first, nullptr, d);
-}
-
-// The same for a real whose next short_reach bytes the index has checked.
-[[gnu::always_inline]] inline bool scan_checked(const char* first, Decimal& d) noexcept {
-    return scan_real_as<Scan::checked>(first, nullptr, d);
-}
-
-// The digits of checked text at p, after any sign, where it is laid out as
-// "%.10e" writes it, "4.7066320259e-01": a digit, a point, ten digits, "e"
-// or "E", a sign and two digits. Gives the eleven digits of the mantissa as
-// an integer and the exponent's two, or false. It reads 17 bytes, and
-// compares the first 16 with the layout at once: of the bytes checked, only
+// The digits of checked text at p, after any sign, laid out as "%.10e"
+// writes it, "4.7066320259e-01": the mantissa's eleven as an integer, and
+// the exponent's two; false where it is not so laid out. It reads 17 bytes
+// and compares the first 16 with the layout at once: of checked bytes, only
 // digits match '0' in the high four bits, only "e" and "E" match 0x65 in the
 // bits of 0xdf, and only "+" and "-" match 0x2b in those of 0xf9.
 namespace scientific {
@@ -403,8 +242,8 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     0xf0, 0xff, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xdf, 0xf9, 0xf0, 0xf0};
 // clang-format on
 
-// Eight bytes at a time, on any little-endian machine: the reference that
-// the others are tested against.
+// On any little-endian machine, and the reference for the others, which
+// take fewer instructions.
 [[gnu::always_inline]] inline bool portable(const char* p, std::uint64_t& mantissa,
                                             std::int64_t& written) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -420,7 +259,6 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     // The exponent's two digits, tens in the low byte: times 2560 + 1, the
     // second byte holds its value.
     written = static_cast<std::int64_t>(((b >> 48 & 0x0f0f) * 2561) >> 8 & 0xff);
-    // The first three digits, and the last eight as they stand.
     mantissa =
         ((a & 15) * 100 + (a >> 16 & 15) * 10 + (a >> 24 & 15)) * 100000000 + digits(load(p + 4));
     return true;
@@ -487,61 +325,43 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
 #endif
 }
 
-// The value of checked text at p, after any sign, laid out as
-// scientific_digits takes it, where it is one correctly rounded operation
-// away.
-[[gnu::always_inline]] inline bool scientific_value(const char* p, bool negative,
-                                                    double& x) noexcept {
-    std::uint64_t mantissa = 0;
-    std::int64_t written = 0;
-    if (!scientific_digits(p, mantissa, written)) return false;
-    // Of "+" and "-", only "-" has bit 2.
-    const std::int64_t exponent = (p[13] & 4 ? -written : written) - 10;
-    if (exponent < -22 || exponent > 22) return false;
-    x = exact_value(mantissa, exponent, negative);
-    return true;
-}
-
-// The value of a real whose next short_reach bytes the index has checked,
-// where it is laid out as most are written: a sign or none, one to seven
-// digits, a point, decimals, fifteen digits in all at most, and an exponent
-// of a sign and two digits or none, as printf and Fortran write them:
-// "4.7066320259e-01", "-12.5"; and where its value is one correctly rounded
-// operation away. False for any other text, which scan_checked takes. It
-// reads no further than the 28th byte.
+// The value of a real at first whose next checked_reach bytes the index has
+// checked, where it is laid out as printf and Fortran write most: a sign or
+// none, then "%.10e"'s layout, or one to seven digits, a point and decimals,
+// fifteen digits in all at most, and an exponent of a sign and two digits or
+// none, as "-12.5" and "1.25E+03"; and where its value is one correctly
+// rounded operation away. False for any other text.
 [[gnu::always_inline]] inline bool checked_value(const char* first, double& x) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
-    using eight::checked_digit, eight::checked_non_digits, eight::digits, eight::load;
+    using eight::checked_digit, eight::digits, eight::load;
     const bool negative = *first == '-';
     const char* p = first + is_sign(*first);
-    if (scientific_value(p, negative, x)) return true;
+    std::uint64_t w = 0;
+    if (std::int64_t written = 0; scientific_digits(p, w, written)) {
+        // Of "+" and "-", only "-" has bit 2.
+        const std::int64_t exponent = (p[13] & 4 ? -written : written) - 10;
+        if (exponent >= -22 && exponent <= 22) {
+            x = exact_value(w, exponent, negative);
+            return true;
+        }
+    }
     // One digit before the point, as most have, or up to seven.
     int whole = 1;
-    std::uint64_t w = static_cast<std::uint64_t>(p[0] & 15);
+    w = static_cast<std::uint64_t>(p[0] & 15);
     if (p[1] != '.' || !checked_digit(p[0])) {
-        std::uint64_t a = load(p), stop = checked_non_digits(a);
-        if (stop == 0 || !checked_digit(p[0])) return false;
-        whole = std::countr_zero(stop) >> 3;
-        if (p[whole] != '.') return false;
-        w = digits(a << (64 - 8 * whole));
+        if (!eight::leading<true>(load(p), whole, w) || whole == 0 || p[whole] != '.') return false;
     }
-    // The decimals, up to eight from each word; a word's first n digits
-    // are its top n bytes shifted up, and none where n is 0.
-    auto top = [](std::uint64_t v, int n) { return v << (63 - 8 * n) << 1; };
+    // The decimals, up to eight from each word.
     const char* f = p + whole + 1;
-    std::uint64_t b = load(f), stop = checked_non_digits(b);
+    const std::uint64_t b = load(f);
     int fraction = 0;
-    if (stop != 0) {
-        fraction = std::countr_zero(stop) >> 3;
-        w = w * eight::tens[fraction] + digits(top(b, fraction));
+    std::uint64_t part = 0;
+    if (eight::leading<true>(b, fraction, part)) {
+        w = w * eight::tens[fraction] + part;
     } else {
-        std::uint64_t c = load(f + 8);
-        stop = checked_non_digits(c);
-        if (stop == 0) return false;
-        int more = std::countr_zero(stop) >> 3;
-        // Two more, as "%.10e" writes them, are read as they stand.
-        std::uint64_t rest = more == 2 ? (c & 15) * 10 + (c >> 8 & 15) : digits(top(c, more));
-        w = (w * 100000000 + digits(b)) * eight::tens[more] + rest;
+        int more = 0;
+        if (!eight::leading<true>(load(f + 8), more, part)) return false;
+        w = (w * 100000000 + digits(b)) * eight::tens[more] + part;
         fraction = 8 + more;
     }
     if (whole + fraction > 15) return false;

@@ -47,20 +47,19 @@ TEST(Numbers, RealsAreCorrectlyRounded) {
     }
 }
 
-// Where the short scan takes a text, it takes what the general one takes;
-// and on text of the bytes the index checks, as every text here is, the
-// scan that tells a digit by one bit takes the same texts, the same way, and
-// the value of the usual layouts is the correctly rounded one.
-TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
+// On text of the bytes the index checks, as every text here is, the value
+// that checked_value gives for the usual layouts is the correctly rounded
+// one, as real_value's is for any.
+TEST(Numbers, TheCheckedReadingAgreesWithStrtod) {
     if constexpr (std::endian::native != std::endian::little)
-        GTEST_SKIP() << "the short scan reads eight digits at a time on little-endian machines";
+        GTEST_SKIP() << "checked text is read eight digits at a time on little-endian machines";
     std::mt19937_64 random(2027);
     auto digits = [&](std::size_t n) {
         std::string d;
         for (std::size_t i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
         return d;
     };
-    int short_ones = 0, usual_ones = 0;
+    int usual_ones = 0;
     for (int i = 0; i < 100000; ++i) {
         // Built with += alone: GCC 12 warns of "text" + string where it
         // inlines them.
@@ -80,30 +79,14 @@ TEST(Numbers, TheShortScanAgreesWithTheGeneralOne) {
         padded += random() % 2 ? " " : "\n1.5e";
         padded += std::string(48, ' ');
         const char* first = padded.data();
-        Decimal quick, general = scan_decimal(first, first + padded.size()), checked;
-        ASSERT_EQ(general.end, first + text.size()) << text;
-        bool takes = scan_short(first, quick);
-        ASSERT_EQ(scan_checked(first, checked), takes) << text;
-        // The value of the usual layouts, where it takes one.
+        ASSERT_EQ(scan_real(first, first + padded.size()).ptr, first + text.size()) << text;
+        const double expected = std::strtod(text.c_str(), nullptr);
+        EXPECT_TRUE(same(real_value(first, first + text.size()), expected)) << text;
         if (double x = 0; checked_value(first, x)) {
             ++usual_ones;
-            EXPECT_TRUE(same(x, std::strtod(text.c_str(), nullptr))) << text;
-            EXPECT_TRUE(takes) << text;
+            EXPECT_TRUE(same(x, expected)) << text;
         }
-        if (!takes) continue;
-        ++short_ones;
-        EXPECT_EQ(quick.end, general.end) << text;
-        EXPECT_EQ(quick.digits, general.digits) << text;
-        EXPECT_EQ(quick.exponent, general.exponent) << text;
-        EXPECT_EQ(quick.exact, general.exact) << text;
-        EXPECT_EQ(quick.negative, general.negative) << text;
-        EXPECT_EQ(quick.integer, general.integer) << text;
-        EXPECT_TRUE(checked.end == quick.end && checked.digits == quick.digits &&
-                    checked.exponent == quick.exponent && checked.exact == quick.exact &&
-                    checked.negative == quick.negative && checked.integer == quick.integer)
-            << text;
     }
-    EXPECT_GT(short_ones, 30000);
     EXPECT_GT(usual_ones, 5000);
 }
 

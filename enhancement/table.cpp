@@ -105,14 +105,12 @@ struct RowSink : Start {
 struct RecordSink : Start {
     const ParameterTable& t;
     char* out;
-    const char* checked_end; // the fields lie in the index's region, which ends here
     std::uint32_t* formatted = nullptr; // counts the texts that could not be copied
     std::array<Position, 2> zero_at{};
     std::array<double, 2> value{};
 
-    RecordSink(const ParameterTable& table, char* text, const char* region_end = nullptr)
-        : Start(table, false), t(table), out(text), checked_end(region_end) {}
-    // Far: the field lies fixed_reach bytes or more before the end of the
+    RecordSink(const ParameterTable& table, char* text) : Start(table, false), t(table), out(text) {}
+    // Far: the field lies checked_reach bytes or more before the end of the
     // region, which has checked its text: text already so written is copied.
     template <bool Far = false>
     [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
@@ -124,7 +122,8 @@ struct RecordSink : Start {
             }
             ++*formatted;
         }
-        const double x = Far ? decimal_value(decimal_of(f, checked_end), f.first) : real_of(c, f);
+        double x = 0;
+        if (!Far || !checked_value(f.first, x)) x = real_of(c, f);
         char* end = format_fixed(out, x);
         std::string_view written(out, static_cast<std::size_t>(end - out));
         if (x != 0 && !t.warned_small[k] && (written == "0.000000" || written == "-0.000000")) {
@@ -337,7 +336,7 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
 [[gnu::noinline, gnu::cold]] static double unusual_value(const RunView& v, const char* text,
                                                          std::uint32_t& taken) {
     ++taken;
-    return decimal_value(decimal_of(Field{text, v.end, v.readable, nullptr, false}, v.end), text);
+    return real_value(text, v.end);
 }
 
 // Reads result rows into b from its row k on while they lie whole in the
@@ -370,7 +369,7 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
     Odometer counted(check_order ? t.first_index + t.row : 0);
     // It reads eight bytes from a row's first, which a whole record holds.
     static_assert(2 * width - 1 >= 8);
-    const std::size_t rows = rows_clear_of_end(v, value_at, short_reach);
+    const std::size_t rows = rows_clear_of_end(v, value_at, checked_reach);
     std::size_t n = 0;
     for (; n < rows; ++n, start += stride) {
         const char* first = v.base + start[0];
@@ -453,7 +452,7 @@ static std::size_t read_record_run(ParameterTable& t, Records& b, std::size_t k,
     const std::size_t rcore_at = listed_field(g.picked, g.pick, rcore),
                       fcoat_at = listed_field(g.picked, g.pick, fcoat);
     char* const text = b.text.data();
-    const std::size_t rows = rows_clear_of_end(v, std::max(rcore_at, fcoat_at), fixed_reach);
+    const std::size_t rows = rows_clear_of_end(v, std::max(rcore_at, fcoat_at), checked_reach);
     char* out = text + used;
     char* const room = text + (Records::text_room - Records::record_room);
     std::size_t n = 0;
@@ -462,7 +461,7 @@ static std::size_t read_record_run(ParameterTable& t, Records& b, std::size_t k,
         auto field = [&](std::size_t j) {
             return Field{v.base + start[j], v.end, v.readable, nullptr, false};
         };
-        RecordSink sink(t, out, v.end);
+        RecordSink sink(t, out);
         sink.formatted = &b.taken.formatted;
         sink.real<true>(0, c, field(rcore_at));
         sink.real<true>(1, c, field(fcoat_at));

@@ -165,7 +165,7 @@ void check_fields(std::string_view text) {
                 return is_digit(ch) || is_sign(ch) || ch == '.' || ch == 'e' || ch == 'E' ||
                        is_blank(ch);
             };
-            if (last - p >= fixed_reach && std::all_of(p, p + fixed_reach, taken)) {
+            if (last - p >= checked_reach && std::all_of(p, p + checked_reach, taken)) {
                 char mine[64], theirs[400];
                 if (char* copied = copy_fixed(mine, p)) {
                     std::snprintf(theirs, sizeof theirs, "%lf", expected);
@@ -175,7 +175,7 @@ void check_fields(std::string_view text) {
             }
             // The usual layouts' value from text of those bytes is the same.
             double usual = 0;
-            if (last - p >= short_reach && std::all_of(p, p + short_reach, taken) &&
+            if (last - p >= checked_reach && std::all_of(p, p + checked_reach, taken) &&
                 checked_value(p, usual) &&
                 std::bit_cast<std::uint64_t>(usual) != std::bit_cast<std::uint64_t>(expected))
                 std::abort();
