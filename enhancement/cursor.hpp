@@ -64,8 +64,8 @@ enum class Kind : std::uint8_t {
 // A field's text stays where it is until the cursor moves on.
 struct Field {
     const char* first = nullptr;      // null: the cursor's long_field holds it
-    const char* last = nullptr;       // its real ends at or before here
-    const char* readable = nullptr;   // and the buffer can be read up to here
+    const char* last = nullptr;       // its text may be read, and its real ends, up to here
+    const char* readable = nullptr;   // and the buffer up to here
     const char* digits_end = nullptr; // an integer or index: where its digits end
     bool goes_on = false;             // an integer: its text goes on as a real's, as "1.0" does
 };
@@ -76,15 +76,11 @@ enum class Next : std::uint8_t {
     mismatch, // the text at the cursor fits no field of the kind
 };
 
-// Skips whitespace to where the next field would begin; false at the end of
-// input.
+// False at the end of input.
 bool skip_to_field(Cursor& c);
-
-// Takes the field at the cursor, where skip_to_field has found one.
+// Where skip_to_field has found a field.
 Next next_field(Cursor& c, Kind kind, Field& f);
-
-// Takes the text up to the next line feed, at least one character, and
-// leaves the cursor at the feed.
+// Takes the text up to the next line feed, at least one character.
 Next next_line(Cursor& c, Field& f);
 
 // Whether a line feed lies in the whitespace just before p, a place in the
@@ -93,7 +89,7 @@ Next next_line(Cursor& c, Field& f);
 bool feed_before(const Cursor& c, const char* p);
 
 // Whether no line feed, nor the start of the input, lies between the field
-// before and the text at p, where the cursor has just found a field.
+// before and the field just found at p.
 inline bool inside_line(const Cursor& c, const char* p) {
     if (!c.region.base) return !c.line_began;
     return !((p > c.region.base && p[-1] == '\n') || feed_before(c, p));
@@ -109,13 +105,11 @@ inline bool goes_on_as_real(const char* p, const char* last) {
 // whitespace follows, and only whitespace lies at or below ' '.
 inline bool checked_goes_on_as_real(const char* p) { return static_cast<unsigned char>(*p) > ' '; }
 
-// The value of a real field, and of an integer field clamped to long long.
 [[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
     return f.first ? real_value(f.first, f.last) : long_value(c.long_field);
 }
 // How many digits, up to seven, as most indexes have, the text at first
-// begins with, and their value; 0 where that does not tell, as where fewer
-// than eight bytes can be read.
+// begins with, and their value; 0 where that does not tell.
 template <bool Checked = false>
 [[gnu::always_inline]] inline int short_digits(const char* first, const char* readable,
                                                std::uint64_t& value) {
@@ -132,10 +126,10 @@ template <bool Checked = false>
     if (n > 0 && f.first + n == f.digits_end) return static_cast<long long>(value);
     return integer_value(f.first, f.digits_end);
 }
-// An index is the whole part of its real where it goes on as one.
+// An index is the whole part of its real where its text goes on as one.
 struct Index {
     long long value;
-    bool whole; // the real it goes on as is a whole number
+    bool whole; // its real is a whole number
 };
 Index index_of_real(const Cursor& c, const Field& f);
 [[gnu::always_inline]] inline Index index_of(const Cursor& c, const Field& f) {
@@ -149,8 +143,7 @@ Index index_of_real(const Cursor& c, const Field& f);
     return index_of_real(c, f);
 }
 
-// Where the digits of an integer that begins at first end, or null where
-// none begins there.
+// Null where no integer begins at first.
 [[gnu::always_inline]] inline const char* integer_end(const char* first, const char* last,
                                                       const char* readable) {
     std::uint64_t value = 0;
@@ -188,8 +181,8 @@ inline Place place(const Cursor& c, const Field& f) {
 inline Position locate(const Cursor& c, const char* p) { return place(c, p).position(); }
 inline Position locate(const Cursor& c, const Field& f) { return place(c, f).position(); }
 
-// The next fields of the text, where they lie whole in the region: the
-// fields of the next record can then be read without reading on.
+// The next record's fields, where they lie whole in the region: they can
+// then be read without reading on.
 struct WholeRecord {
     const Region* region = nullptr; // null: they do not
     std::size_t token = 0;
@@ -201,8 +194,6 @@ inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
     if (!g.base || g.picked || g.tokens - c.token < fields) return {};
     return {&g, c.token, fields, c.in.end};
 }
-// Field j of it (from 0), which stays where it is until the cursor moves
-// past the record.
 inline Field whole_field(const WholeRecord& w, std::size_t j) {
     return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable, nullptr,
             false};
@@ -217,8 +208,8 @@ inline void pass_record(Cursor& c, const WholeRecord& w) {
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
 }
 
-// What the text at the cursor is where it fits no field; made by mismatch_at
-// alone, as it costs a record that has none nothing.
+// What the text at the cursor is where it fits no field, made only when
+// asked for: it costs a record that has none nothing.
 struct Mismatch {
     Position at;
     std::array<char, 16> found; // found_size of them are set
@@ -236,24 +227,21 @@ Mismatch mismatch_at(Cursor& c);
 
 // Whether any text but whitespace follows, and where it begins.
 bool text_follows(Cursor& c, Position& where);
-
-// Leaves the region, if any, at the cursor, so that the input may read on.
+// So that the input may read on.
 void leave_region(Cursor& c);
 
 // Outside a region, where a record of period fields begins at the cursor:
-// indexes the text from it as a region whose list holds the fields of each
-// record in pick alone (Region::picked), where the processor can pick them,
-// or else every real; false where it does not pass the check. Only the
-// reading of whole records in runs reads a picked list: anything else that
-// reads a field leaves the region first, at the cursor.
+// indexes the text from it as a region that lists the fields in pick of each
+// record (Region::picked) where the processor can pick them, else every
+// real; false where it does not pass the check. Only runs of whole records
+// read a picked list: anything else leaves the region first.
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
-// For count_reals: indexes the text at the cursor, where a field begins, as a
-// region without a list, its lines checked against records of period reals
-// (1 to 64), of which phase come before the cursor; null where it does not
-// pass the check. Masked, with the masks of where its reals and lines begin;
-// else counted_masks makes them when they are needed. pass_region then moves
-// the cursor past all of its reals.
+// For count_reals: indexes the text at the cursor as a region without a
+// list, its lines checked against records of period reals (1 to 64), of
+// which phase come before the cursor; null where it does not pass the check.
+// Masked: with the masks of where its reals and lines begin, which
+// counted_masks makes otherwise. pass_region moves past all of its reals.
 const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked);
 const Region& counted_masks(Cursor& c);
 void pass_region(Cursor& c);

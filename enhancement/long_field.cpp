@@ -65,16 +65,13 @@ void read_long(Input& in, bool real, LongField& f) {
 // follow, read as a short text.
 double long_value(const LongField& f) {
     const Significant<768>& m = f.mantissa;
-    if (m.count == 0) return f.negative ? -0.0 : 0.0;
-    char text[800] = "0.";
-    std::memcpy(text + 2, m.digits.data(), m.count);
-    char* p = text + 2 + m.count;
+    char text[800] = "-0.";
+    std::memcpy(text + 3, m.digits.data(), m.count);
+    char* p = text + 3 + m.count;
     if (m.more) *p++ = '1';
     *p++ = 'e';
-    std::int64_t exponent = m.point + f.exponent;
-    p = std::to_chars(p, text + sizeof text, exponent).ptr;
-    double x = text_value(text, p, exponent);
-    return f.negative ? -x : x;
+    p = std::to_chars(p, text + sizeof text, m.point + f.exponent).ptr;
+    return real_value(text + !f.negative, p);
 }
 
 // The value of a long integer, clamped to long long: every digit of a

@@ -102,7 +102,10 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
     return {q, q == p ? scan_error::invalid : scan_error::none};
 }
 
-double text_value(const char* first, const char* last, std::int64_t leading) noexcept {
+// The value of the decimal text [first, last), which has no sign; leading:
+// the power of ten of its first significant digit, which decides between an
+// infinity and a zero where it is out of range.
+static double text_value(const char* first, const char* last, std::int64_t leading) {
     double value = 0;
     if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range)
         value = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;

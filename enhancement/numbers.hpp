@@ -112,17 +112,9 @@ template <std::size_t N> struct Significant {
     return negative ? -x : x;
 }
 
-// The value of a text that scan_real took whole.
+// The values of texts that scan_real and scan_integer took whole.
 double real_value(const char* first, const char* last) noexcept;
-
-// The value of the decimal text [first, last), which has no sign; leading:
-// the power of ten of its first significant digit, which decides between an
-// infinity and a zero where it is out of range.
-double text_value(const char* first, const char* last, std::int64_t leading) noexcept;
-
-// The value of a text that scan_integer took whole.
 long long integer_value(const char* first, const char* last) noexcept;
-
 // The integer of the digits [first, last), the first of them not zero.
 long long integer_of_digits(bool negative, const char* first, const char* last) noexcept;
 
