@@ -1,8 +1,6 @@
 #include "cursor.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -125,7 +123,10 @@ Index index_of_real(const Cursor& c, const Field& f) {
         if (!c.long_field.real) return {long_integer(c.long_field), true};
         x = long_value(c.long_field);
     }
-    return {whole_part(x), x == std::trunc(x)};
+    // The whole part, clamped to long long.
+    constexpr double limit = 0x1p63;
+    long long whole = x >= limit ? LLONG_MAX : x < -limit ? LLONG_MIN : static_cast<long long>(x);
+    return {whole, x == std::trunc(x)};
 }
 
 // Takes the field of the kind that the region lists next.

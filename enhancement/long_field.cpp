@@ -7,11 +7,9 @@
 
 namespace enh {
 
-// Scans the field at in.cur, reading on only while the characters that can
-// still change the result are not all in the buffer: the look-ahead is
-// bounded, so a long run of number characters is read once. A field that
-// could go on past a quarter of the buffer, and past 64 characters, is too
-// long to hold: ptr is null, and read_long reads it.
+// The look-ahead is bounded, so a long run of number characters is read
+// once. A field that could go on past a quarter of the buffer, and past 64
+// characters, is too long to hold.
 scan_result scan_field(Input& in, bool real) {
     const auto longest =
         static_cast<std::ptrdiff_t>(std::max<std::size_t>(in.buffer.size() / 4, 64));
@@ -24,9 +22,6 @@ scan_result scan_field(Input& in, bool real) {
     }
 }
 
-// Reads the field at in.cur, a real or, without real, an integer, that is
-// too long to hold, into f, taking it from the input as it goes: the
-// grammar of scan_real_as, a buffer at a time.
 void read_long(Input& in, bool real, LongField& f) {
     f = LongField{};
     in.cur = sign_of(in.cur, in.end, f.negative);

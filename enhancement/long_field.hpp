@@ -1,6 +1,5 @@
 // A field too long to hold in the buffer, read from the input in pieces as
-// it goes, in bounded memory whatever its length: the grammar of
-// scan_real_as, a buffer at a time.
+// it goes, in bounded memory whatever its length.
 #pragma once
 
 #include "input.hpp"
@@ -10,8 +9,7 @@
 
 namespace enh {
 
-// A field too long to hold in the buffer, read in pieces: what its value
-// depends on.
+// What a long field's value depends on.
 struct LongField {
     bool negative = false;
     bool real = false; // with a point or an exponent
@@ -19,17 +17,13 @@ struct LongField {
     std::int64_t exponent = 0; // as written after "e", clamped
 };
 
-// Scans the field at in.cur, a real or, without real, an integer, reading on
-// only while the characters that can still change it are not all in the
-// buffer; ptr is null where the field is too long to hold, and read_long
-// must read it.
+// Scans the field at in.cur, a real or else an integer, reading on only
+// while the characters that can still change it are not all in the buffer;
+// ptr is null where it is too long to hold, for read_long to read.
 scan_result scan_field(Input& in, bool real);
-
-// Reads the field at in.cur that is too long to hold into f.
 void read_long(Input& in, bool real, LongField& f);
 
-// A long real's correctly rounded value, and a long integer's, clamped to
-// long long.
+// A long integer's value is clamped to long long.
 double long_value(const LongField& f);
 long long long_integer(const LongField& f);
 

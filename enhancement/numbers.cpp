@@ -27,12 +27,10 @@ template <bool Value>
     return p;
 }
 
-// A real's text scanned: where it ends, and its significant digits as an
-// integer times a power of ten.
 struct Decimal {
     const char* end = nullptr;
-    // All of the mantissa's digits where they are 19 or fewer, leading zeros
-    // among them (exact), else the first 19 significant ones.
+    // All of the mantissa's digits where they are 19 or fewer (exact), else
+    // the first 19 significant ones.
     std::uint64_t digits = 0;
     std::int64_t exponent = 0; // the value is digits * 10^exponent
     bool exact = false;
@@ -129,8 +127,7 @@ double real_value(const char* first, const char* last) noexcept {
 long long integer_of_digits(bool negative, const char* first, const char* last) noexcept {
     std::uint64_t w = 0;
     take_digits<true>(first, last, w);
-    // The magnitude of LLONG_MIN is one more than LLONG_MAX's: both clamp
-    // alike.
+    // The magnitude of LLONG_MIN is one more than LLONG_MAX's: both clamp alike.
     if (last - first > 19 || w > std::uint64_t{LLONG_MAX}) return negative ? LLONG_MIN : LLONG_MAX;
     auto value = static_cast<long long>(w);
     return negative ? -value : value;
@@ -141,13 +138,6 @@ long long integer_value(const char* first, const char* last) noexcept {
     const char* p = sign_of(first, last, negative);
     while (p < last && *p == '0') ++p;
     return integer_of_digits(negative, p, last);
-}
-
-long long whole_part(double x) noexcept {
-    constexpr double limit = 9223372036854775808.0; // 2^63
-    if (x >= limit) return LLONG_MAX;
-    if (x < -limit) return LLONG_MIN;
-    return static_cast<long long>(x);
 }
 
 } // namespace enh

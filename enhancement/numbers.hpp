@@ -78,8 +78,8 @@ inline std::int64_t add_exponent_digit(std::int64_t exponent, char digit) {
 }
 
 // The first N significant digits of a mantissa, given a character at a time:
-// a real's correctly rounded value depends only on its first 768 of them and
-// on whether a digit other than zero follows.
+// a real's correctly rounded value depends only on its first 768 and on
+// whether a digit other than zero follows.
 template <std::size_t N> struct Significant {
     std::array<char, N> digits{};
     std::size_t count = 0;  // kept
@@ -117,9 +117,6 @@ double real_value(const char* first, const char* last) noexcept;
 long long integer_value(const char* first, const char* last) noexcept;
 // The integer of the digits [first, last), the first of them not zero.
 long long integer_of_digits(bool negative, const char* first, const char* last) noexcept;
-
-// A real's whole part, clamped to long long.
-long long whole_part(double x) noexcept;
 
 // Eight characters at a time, the first in the lowest byte, where the
 // machine is little-endian.
@@ -234,8 +231,7 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     0xf0, 0xff, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xdf, 0xf9, 0xf0, 0xf0};
 // clang-format on
 
-// On any little-endian machine, and the reference for the others, which
-// take fewer instructions.
+// The reference for the others, which take fewer instructions.
 [[gnu::always_inline]] inline bool portable(const char* p, std::uint64_t& mantissa,
                                             std::int64_t& written) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
