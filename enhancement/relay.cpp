@@ -12,7 +12,9 @@ Relay::Relay(ResultTable& pure, ResultTable& result, ParameterTable& params, boo
     if (!threaded_) return;
     // However a thread ends, the walk is woken, and fails where it waits for
     // rows that will not come.
-    auto start = [](auto& f) { f.producer.start([&t = f.table](auto& b) { return fill_rows(t, b); }); };
+    auto start = [](auto& f) {
+        f.producer.start([&t = f.table](auto& b) { return fill_rows(t, b); });
+    };
     try {
         start(*pure_);
         start(*result_);
@@ -52,7 +54,7 @@ const Records* Relay::records_at(std::int64_t i) { return at(*params_, i); }
 
 std::string Relay::failure(std::size_t t) {
     if (!threaded_) return "";
-    return t == 0 ? pure_->producer.failure()
+    return t == 0   ? pure_->producer.failure()
            : t == 1 ? result_->producer.failure()
                     : params_->producer.failure();
 }

@@ -43,7 +43,8 @@ static bool first_line_is_row(Cursor& c, Position& at) {
 }
 
 bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result) {
-    const std::pair<const char*, Cursor*> tables[] = {{v.pure_file, &pure}, {v.result_file, &result}};
+    const std::pair<const char*, Cursor*> tables[] = {{v.pure_file, &pure},
+                                                      {v.result_file, &result}};
     for (int h = 0; h < v.header_lines; ++h) {
         for (auto [name, c] : tables) {
             Position at;
@@ -109,7 +110,8 @@ struct RecordSink : Start {
     std::array<Position, 2> zero_at{};
     std::array<double, 2> value{};
 
-    RecordSink(const ParameterTable& table, char* text) : Start(table, false), t(table), out(text) {}
+    RecordSink(const ParameterTable& table, char* text)
+        : Start(table, false), t(table), out(text) {}
     // Far: the field lies checked_reach bytes or more before the end of the
     // region, which has checked its text: text already so written is copied.
     template <bool Far = false>
@@ -140,8 +142,7 @@ struct RecordSink : Start {
 
 // What a table says after a record: that it begins inside a line, that its
 // index is not whole, or what stops the table. False where it is not whole.
-template <class T>
-static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
+template <class T> static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
     constexpr bool records = std::is_same_v<T, ParameterTable>;
     Cursor& c = t.cursor;
     const std::int64_t width =
@@ -197,7 +198,7 @@ template <class T>
 
 // Reads the next result row into b's row k; false, with NaN for its value,
 // where the table lacks any of it.
-static bool read_row(ResultTable& t, ResultRows& b, std::size_t k) {
+static bool read_one(ResultTable& t, ResultRows& b, std::size_t k, std::size_t&) {
     b.value[k] = missing;
     if (t.stopped) return false;
     RowSink sink(t, b, k);
@@ -290,7 +291,9 @@ static bool far_from_region_end(const Cursor& c, std::size_t width) {
 }
 
 // Where a run may begin: after the first record, in a region.
-static bool may_run(const Reading& t) { return t.cursor.region.base && !t.stopped && t.records > 0; }
+static bool may_run(const Reading& t) {
+    return t.cursor.region.base && !t.stopped && t.records > 0;
+}
 
 // Whether a record's first field in the region, whose text begins at base,
 // begins a line.
@@ -409,18 +412,20 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
     return n;
 }
 
-static std::size_t read_run(ResultTable& t, ResultRows& b, std::size_t k, std::int64_t last) {
-    if (!may_run(t)) return 0;
+static std::size_t read_run(ResultTable& t, ResultRows& b, std::size_t k, std::int64_t last,
+                            std::size_t&) {
     return t.cursor.region.picked ? read_run_in<true>(t, b, k, last)
                                   : read_run_in<false>(t, b, k, last);
 }
 
-// Writes the next record's "rcore\tfcoat\t" at out, and moves out past it;
-// "nan\tnan\t", and false, where the table lacks any of it.
-static bool read_record(ParameterTable& t, char*& out) {
-    char* first = out;
+// Writes the next record's "rcore\tfcoat\t" to b's text at used, as its
+// row k, and moves used past it; "nan\tnan\t", and false, where the table
+// lacks any of it.
+static bool read_one(ParameterTable& t, Records& b, std::size_t k, std::size_t& used) {
+    char* const first = b.text.data() + used;
+    char* out = nullptr;
     if (!t.stopped) {
-        RecordSink sink(t, out);
+        RecordSink sink(t, first);
         Applied a = apply(t.cursor, t.variant->parameter_template, sink);
         if (finish_record(t, a, sink.at, {})) {
             for (std::size_t column = 0; column < 2; ++column) {
@@ -429,20 +434,23 @@ static bool read_record(ParameterTable& t, char*& out) {
                 say(t, prints_as_zero(sink.zero_at[column], column, sink.value[column]));
             }
             out = sink.out;
-            return true;
         }
     }
-    static constexpr std::string_view lacking = "nan\tnan\t";
-    std::memcpy(first, lacking.data(), lacking.size());
-    out = first + lacking.size();
-    return false;
+    const bool whole = out != nullptr;
+    if (!whole) {
+        static constexpr std::string_view lacking = "nan\tnan\t";
+        std::memcpy(first, lacking.data(), lacking.size());
+        out = first + lacking.size();
+    }
+    used = static_cast<std::size_t>(out - b.text.data());
+    b.text_end[k] = static_cast<std::uint32_t>(used);
+    return whole;
 }
 
 // The same for records of datos.txt, written from b's text at used on; it
 // stops before one whose rcore or fcoat would be said to print as zero.
-static std::size_t read_record_run(ParameterTable& t, Records& b, std::size_t k,
-                                   std::int64_t last, std::size_t& used) {
-    if (!may_run(t)) return 0;
+static std::size_t read_run(ParameterTable& t, Records& b, std::size_t k, std::int64_t last,
+                            std::size_t& used) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
     const Template& p = t.variant->parameter_template;
@@ -500,15 +508,12 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     std::size_t used = 0;
     const Template& form = records ? t.variant->parameter_template : indexed_row;
     const std::uint64_t pick = run_fields(form);
-    for (std::size_t k = 0; t.row < last && (!records || used + Records::record_room <= Records::text_room);
-         ++k) {
-        if (runs) open_run(t, form.fields, pick);
+    for (std::size_t k = 0;
+         t.row < last && (!records || used + Records::record_room <= Records::text_room); ++k) {
         std::size_t run = 0;
         if (runs) {
-            if constexpr (records)
-                run = read_record_run(t, b, k, last, used);
-            else
-                run = read_run(t, b, k, last);
+            open_run(t, form.fields, pick);
+            if (may_run(t)) run = read_run(t, b, k, last, used);
         }
         if (run > 0) {
             b.taken.in_runs += static_cast<std::uint32_t>(run);
@@ -518,14 +523,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
         }
         // The runs leave the last few records of a region to apply.
         if (far_from_region_end(t.cursor, form.fields)) t.picking = false;
-        if constexpr (records) {
-            char* out = b.text.data() + used;
-            b.whole[k] = read_record(t, out);
-            used = static_cast<std::size_t>(out - b.text.data());
-            b.text_end[k] = static_cast<std::uint32_t>(used);
-        } else {
-            b.whole[k] = read_row(t, b, k);
-        }
+        b.whole[k] = read_one(t, b, k, used);
         b.count = k + 1;
         if (t.unreadable) {
             b.fails_at = t.row++;

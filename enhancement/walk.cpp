@@ -90,8 +90,8 @@ bool Walk::next(Stretch& s) {
     for (std::size_t t : {P, R, D}) {
         if (!block_[t]) {
             const char* name = t == P ? pure_.name : t == R ? result_.name : params_.name;
-            report(pure_.program, reading_stopped(name, t == D ? "record" : "row", i + 1,
-                                                  relay_.failure(t)));
+            report(pure_.program,
+                   reading_stopped(name, t == D ? "record" : "row", i + 1, relay_.failure(t)));
             return fail();
         }
         if (block_[t]->first != block_first_[t]) {
@@ -129,8 +129,8 @@ bool Walk::next(Stretch& s) {
     if (parting) {
         compare_.store(false, std::memory_order_relaxed);
         report(result_.program,
-               index_differs(result_.name, rr.index_at[r].value.position(), rr.index[r],
-                             pure_.name, pr.index_at[p].value.position(), pr.index[p], *apart_));
+               index_differs(result_.name, rr.index_at[r].value.position(), rr.index[r], pure_.name,
+                             pr.index_at[p].value.position(), pr.index[p], *apart_));
     }
     if (alone) {
         say_held(D, i);

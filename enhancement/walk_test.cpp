@@ -25,8 +25,8 @@ struct Walked {
 
 // Walks rows of tables whose indexes begin at pure_first and result_first.
 Walked walk(long long rows, long long pure_first, long long result_first, bool threaded) {
-    std::string pure_text = results(rows, pure_first, 2), result_text = results(rows, result_first, 3),
-                params_text;
+    std::string pure_text = results(rows, pure_first, 2),
+                result_text = results(rows, result_first, 3), params_text;
     for (long long i = 0; i < rows; ++i) params_text += "1 2 0.05 4 5 6 0.3 8 9\n";
     Walk w("enhance9", v,
            {memory_cursor(pure_text), memory_cursor(result_text), memory_cursor(params_text)}, rows,
