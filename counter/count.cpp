@@ -128,7 +128,7 @@ Counted count_reals(Cursor& c, const Template& t) {
         std::int64_t phase = n.fields % width;
         Locating sink{n.lines, phase == 0 ? n.fields / width : -1};
         Applied a = apply(c, phase == 0 ? t : from_field(t, static_cast<std::size_t>(phase)), sink);
-        if (phase == 0 && a.begun)
+        if (phase == 0 && a.taken != 0)
             n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
         if (n.lines.to_seek()) n.lines.find_line(c, width);
         n.fields += static_cast<std::int64_t>(a.taken);

@@ -6,7 +6,6 @@
 #include "apply.hpp"
 #include "cursor.hpp"
 #include "record_lines.hpp"
-#include "templates.hpp"
 
 #include <cstdint>
 #include <cstdio>

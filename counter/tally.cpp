@@ -3,7 +3,6 @@
 #include "count.hpp"
 #include "cursor.hpp"
 #include "formats.hpp"
-#include "help.hpp"
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"

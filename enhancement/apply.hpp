@@ -7,7 +7,7 @@
 #pragma once
 
 #include "cursor.hpp"
-#include "templates.hpp"
+#include "formats.hpp"
 
 #include <array>
 #include <cstddef>
@@ -26,7 +26,6 @@ enum class Outcome : std::uint8_t {
 
 struct Applied {
     Outcome outcome = Outcome::end;
-    bool begun = false;       // a field was taken
     std::size_t taken = 0;    // fields taken
     std::int64_t start = -1;  // the offset of the first
     bool inside_line = false; // the first begins on the line where the field before it ended
@@ -58,9 +57,19 @@ template <class Sink>
     }
 }
 
-// Where a stopped after taken fields: where the input ended (n), or at a
-// text that fits no field of expected.
-void stopped(Cursor& c, Applied& a, Next n, Op expected, std::size_t taken);
+// a, stopped after taken fields: where the input ended (n), or at a text
+// that fits no field of expected.
+inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t taken) {
+    a.taken = taken;
+    if (n == Next::ended) {
+        a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+        return a;
+    }
+    a.outcome = Outcome::mismatch;
+    a.expected = expected;
+    a.mismatch = mismatch_at(c);
+    return a;
+}
 
 // The next record, where it lies whole in the region and each integer's
 // text is whole as the rules would take it; none, with nothing taken, where
@@ -123,12 +132,10 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
                 skip_to_field(c);
                 continue;
             }
-            if (op == Op::line) {
+            if (op == Op::line)
                 leave_region(c);
-            } else if (!skip_to_field(c)) {
-                stopped(c, a, Next::ended, op, taken);
-                return a;
-            }
+            else if (!skip_to_field(c))
+                return stopped(c, a, Next::ended, op, taken);
             bool inside = inside_line(c, c.in.cur);
             std::int64_t start = offset_of(c.in, c.in.cur);
             Field f;
@@ -138,10 +145,7 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
                                                  : op == Op::index                     ? Kind::index
                                                                    : Kind::integer,
                                                  f);
-            if (n != Next::taken) {
-                stopped(c, a, n, op, taken);
-                return a;
-            }
+            if (n != Next::taken) return stopped(c, a, n, op, taken);
             if (taken++ == 0) {
                 a.start = start;
                 a.inside_line = inside;
@@ -151,7 +155,6 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
         }
     }
     a.outcome = Outcome::complete;
-    a.begun = true;
     a.taken = t.fields;
     return a;
 }
@@ -183,7 +186,6 @@ struct Values {
     }
 };
 
-// The sink that keeps nothing.
 struct Discard {
     void begin(Cursor&, const Field&, bool) {}
     void real(std::size_t, Cursor&, const Field&) {}

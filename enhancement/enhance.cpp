@@ -2,7 +2,6 @@
 // the enhancement table.
 #include "count_file.hpp"
 #include "formats.hpp"
-#include "help.hpp"
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"

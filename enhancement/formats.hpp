@@ -1,12 +1,134 @@
-// The files of the system, their templates, and the settings of each record
-// width.
+// Record templates, the subset of the formatted-input conventions that the
+// tables use, compiled at compile time; then the files of the system and the
+// settings of each record width.
+//
+//   template = { blank | field }
+//   blank    = " " | "\t" | "\n" | "\v" | "\f" | "\r"
+//   field    = "%lf" | "%*lf" | "%d" | "%*d" | "%[^\n]"
+//
+// A run of blanks matches any run of input whitespace, or none. Every field
+// but "%[^\n]" first skips whitespace. "%lf" and "%d" store what they read,
+// "%*lf" and "%*d" discard it; "%[^\n]" takes the text up to the next line
+// feed (at least one character) and discards it.
 #pragma once
 
-#include "templates.hpp"
+#include "numbers.hpp"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace enh {
+
+enum class Op : std::uint8_t {
+    blank,        // any run of whitespace, or none
+    real,         // "%lf"
+    skip_real,    // "%*lf"
+    integer,      // "%d"
+    skip_integer, // "%*d"
+    line,         // "%[^\n]"
+    index,        // "%d" whose text may go on as a real's, as "1.0" does: taken whole
+};
+
+// A field of a template other than a discarded real: stored, or an integer
+// whose text is looked at.
+struct Take {
+    Op op = Op::blank;
+    std::uint8_t field = 0; // from 0
+};
+
+struct Template {
+    std::array<Op, 40> ops{};
+    std::size_t size = 0;
+    std::size_t reals = 0;    // fields stored by "%lf"
+    std::size_t integers = 0; // fields stored by "%d" or as an index
+    std::size_t fields = 0;
+    bool line = false; // has "%[^\n]"
+    std::array<Take, 40> takes{};
+    std::size_t take_count = 0;
+    bool integer_takes = false; // some of them are integers
+};
+
+// Works out what the ops of t imply.
+constexpr Template finished(Template t) {
+    t.reals = t.integers = t.fields = t.take_count = 0;
+    t.line = t.integer_takes = false;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        Op op = t.ops[i];
+        if (op == Op::blank) continue;
+        t.reals += op == Op::real;
+        t.integers += op == Op::integer || op == Op::index;
+        t.line = t.line || op == Op::line;
+        if (op != Op::skip_real)
+            t.takes[t.take_count++] = {op, static_cast<std::uint8_t>(t.fields)};
+        t.integer_takes =
+            t.integer_takes || op == Op::integer || op == Op::skip_integer || op == Op::index;
+        ++t.fields;
+    }
+    return t;
+}
+
+// Compiles a template written in the grammar above. Used in constant
+// expressions, where a template outside the grammar fails to compile.
+constexpr Template compile(std::string_view text) {
+    Template t;
+    auto push = [&t](Op op) {
+        if (t.size == t.ops.size()) throw "template too long";
+        t.ops[t.size++] = op;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::string_view rest = text.substr(i);
+        if (is_blank(text[i])) {
+            if (t.size == 0 || t.ops[t.size - 1] != Op::blank) push(Op::blank);
+            ++i;
+        } else if (rest.starts_with("%lf")) {
+            push(Op::real), i += 3;
+        } else if (rest.starts_with("%*lf")) {
+            push(Op::skip_real), i += 4;
+        } else if (rest.starts_with("%d")) {
+            push(Op::integer), i += 2;
+        } else if (rest.starts_with("%*d")) {
+            push(Op::skip_integer), i += 3;
+        } else if (rest.starts_with("%[^\n]")) {
+            push(Op::line), i += 5;
+        } else {
+            throw "template outside the grammar";
+        }
+    }
+    return finished(t);
+}
+
+// Field number (from 1) of the k-th stored real (from 0), or 0 if none.
+constexpr int field_of_stored_real(const Template& t, std::size_t k) {
+    for (std::size_t i = 0; i < t.take_count; ++i)
+        if (t.takes[i].op == Op::real && k-- == 0) return t.takes[i].field + 1;
+    return 0;
+}
+
+constexpr int field_count(const Template& t) { return static_cast<int>(t.fields); }
+
+// The rest of t from its field n (from 0) on: what applying t goes on to do
+// once it has taken n fields.
+constexpr Template from_field(const Template& t, std::size_t n) {
+    Template rest;
+    std::size_t field = 0;
+    for (std::size_t i = 0; i < t.size; ++i) {
+        if (field >= n) rest.ops[rest.size++] = t.ops[i];
+        field += t.ops[i] != Op::blank;
+    }
+    return finished(rest);
+}
+
+// t with every integer field read as an index and stored. An index is an
+// integer that takes the rest of a real's text too, where it goes on as one
+// ("1.0", "1.", "1e+00"): a table's index column written as reals, as numpy
+// writes it by default, is then one field, not an integer and a second field.
+constexpr Template reading_indexes(Template t) {
+    for (std::size_t i = 0; i < t.size; ++i)
+        if (t.ops[i] == Op::skip_integer || t.ops[i] == Op::integer) t.ops[i] = Op::index;
+    return finished(t);
+}
 
 inline constexpr const char* parameter_file = "datos.txt";
 inline constexpr const char* count_file = "N.txt";

@@ -1,4 +1,4 @@
-#include "help.hpp"
+#include "messages.hpp"
 
 #include <gtest/gtest.h>
 

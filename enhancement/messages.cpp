@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 namespace enh {
@@ -64,22 +65,18 @@ std::string error_text(int error) {
 #endif
 }
 
+Said cannot(std::string_view what, std::string_view name, std::string_view why) {
+    return problem(cat("cannot ", what, " '", name, "': ", why));
+}
+
 Said cannot_open(const char* name, int error, const char* hint) {
-    std::string text = cat("cannot open '", name, "': ", error_text(error));
-    if (hint) text += cat(" (", hint, ")");
-    return problem(text);
+    Said said = cannot("open", name, error_text(error));
+    if (hint) said.text += cat(" (", hint, ")");
+    return said;
 }
 
 Said unreadable(const char* name, int error) {
     return problem(cat(name, ": cannot read: ", error_text(error)));
-}
-
-Said cannot_write(std::string_view name, std::string_view why) {
-    return problem(cat("cannot write '", name, "': ", why));
-}
-
-Said cannot_replace(std::string_view name, std::string_view why) {
-    return problem(cat("cannot replace '", name, "': ", why));
 }
 
 std::string link_not_followed(std::string_view link) {
@@ -87,10 +84,6 @@ std::string link_not_followed(std::string_view link) {
                             : cat("it leads to the link '", link, "', which is one"),
                " that another user made in a folder that everyone may write, and such a link is "
                "not followed: run the tool in a folder of your own");
-}
-
-Said cannot_set(std::string_view name, std::string_view what, std::string_view why) {
-    return problem(cat("cannot set the ", what, " of '", name, "': ", why));
 }
 
 Said memory_ran_out() {
@@ -174,17 +167,15 @@ std::string describe(const Applied& a) {
 }
 
 static bool begins_a_word(std::string_view text) {
-    return !text.empty() &&
-           ((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z'));
+    return !text.empty() && (text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z';
 }
 
 // Whether a text begins as the C library's words for what is no number:
 // "nan", "inf", "Infinity", with a sign or without.
 static bool is_not_a_number(std::string_view text) {
     if (!text.empty() && is_sign(text[0])) text.remove_prefix(1);
-    std::string lower;
-    for (std::size_t i = 0; i < text.size() && i < 3; ++i)
-        lower += static_cast<char>(text[i] | 0x20);
+    std::string lower(text.substr(0, 3));
+    for (char& c : lower) c = static_cast<char>(c | 0x20);
     return lower == "inf" || lower == "nan";
 }
 
@@ -271,20 +262,17 @@ Said index_not_whole(const char* name, Position p) {
                       "the other table's; write each row's index as a whole number");
 }
 
-Said ended_after(const char* name, std::int64_t read, std::int64_t rows, std::string_view unit,
-                 std::string_view hint) {
-    return problem(cat(name, ": ended after ", read, " of ", rows, " ", unit, "s",
-                       hint.empty() ? "" : ": ", hint));
-}
-
-std::string datos_older_hint(const Variant& v) {
-    return "N.txt is probably older than datos.txt: " + count_hint(v);
-}
-
-std::string fewer_rows_hint(const Variant& v, std::int64_t rows) {
-    return cat("if datos.txt holds ", rows,
-               " cases, the calculation did not write a row for each of them: check it; if not, ",
-               count_hint(v));
+Said ended_after(const Variant& v, const char* name, std::int64_t read, std::int64_t rows,
+                 bool records, bool cut_short) {
+    std::string text =
+        cat(name, ": ended after ", read, " of ", rows, records ? " records" : " rows");
+    if (cut_short) return problem(text);
+    return problem(cat(text,
+                       records ? ": N.txt is probably older than datos.txt: "
+                               : cat(": if datos.txt holds ", rows,
+                                     " cases, the calculation did not write a row for each of "
+                                     "them: check it; if not, "),
+                       count_hint(v)));
 }
 
 Said stops_table(const char* name, const Applied& a, bool rows, bool after_header) {
@@ -387,6 +375,93 @@ Said row_numbers(std::int64_t width) { return warning(parameter_file, row_number
 
 Said too_many_records() {
     return problem(cat(parameter_file, ": more records than a signed 32-bit count holds"));
+}
+
+namespace {
+
+// The help's table of files: names in a column, what each holds beside them,
+// wrapped at the help's width of 76.
+struct HelpTable {
+    std::size_t column; // where the words begin
+    std::string text;
+
+    // label (as "Reads") before the first of names, and the words beside them.
+    void add(std::string_view label, std::initializer_list<std::string_view> names,
+             std::string_view words) {
+        auto name = names.begin();
+        auto row = [&](std::string_view first) {
+            std::string r(first);
+            r.resize(7, ' ');
+            if (name != names.end()) r += *name++;
+            r.resize(column, ' ');
+            return r;
+        };
+        std::string line = row(label);
+        for (std::size_t at = 0; at < words.size();) {
+            std::size_t end = std::min(words.find(' ', at), words.size());
+            if (line.size() > column && line.size() + 1 + (end - at) > 76) {
+                text += line + "\n";
+                line = row("");
+            }
+            if (line.size() > column) line += ' ';
+            line += words.substr(at, end - at);
+            at = end + 1;
+        }
+        text += line + "\n";
+        while (name != names.end()) text += row("") + "\n";
+    }
+};
+
+} // namespace
+
+static std::string ordinal(int n) {
+    return cat(n, n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th");
+}
+
+std::string enhance_help(const Variant& v) {
+    HelpTable files{7 + std::max(std::strlen(v.pure_file), std::strlen(table_file)) + 2, ""};
+    files.add("Reads", {count_file}, cat("the number of cases N, as ", v.tally_name, " writes it"));
+    files.add("", {parameter_file},
+              cat("one record of ", v.width, " numbers per case: rcore is the ",
+                  ordinal(field_of_stored_real(v.parameter_template, 0)), ", fcoat the ",
+                  ordinal(field_of_stored_real(v.parameter_template, 1))));
+    files.add("", {v.result_file, v.pure_file},
+              cat(v.header_lines == 0 ? "no header line; one row per case"
+                                      : "a header line, then one row per case",
+                  ": an integer and five numbers; the case's value is the 4th field"));
+    files.add("Writes", {table_file},
+              "rcore, fcoat and value / pure value for each of the first N cases, under a "
+              "header line");
+    return cat("usage: ", v.enhance_name,
+               "\nWrites the absorption enhancement table of the cases in the current folder.\n\n",
+               files.text, "\nWorkflow: ", v.tally_name, " (datos.txt -> N.txt), then ",
+               v.enhance_name,
+               ".\n\n"
+               "Where a file lacks a value, or holds a text that is no number, that value\n"
+               "and every later one of that file are written as nan, the problem is\n"
+               "reported, and the exit status is 1; the table is still written, with its N\n"
+               "rows. Where an input cannot be opened or read, or the table cannot be\n"
+               "written, the old table stays as it was. A warning on standard error says\n"
+               "where the table is probably not what was meant; it leaves the exit status\n"
+               "as it is, but with --strict, which makes it 1.\n");
+}
+
+std::string tally_help(const Variant& v) {
+    return cat("usage: ", v.tally_name,
+               "\nCounts the records of datos.txt in the current folder and writes\n"
+               "the count to N.txt.\n"
+               "\n"
+               "A record is the next ",
+               v.width,
+               " numbers, wherever the line ends fall; a last\n"
+               "record of fewer numbers counts too. A text that is not a number is\n"
+               "reported with its line and column, the exit status is 1, and N.txt\n"
+               "stays as it was. A warning says where the count is probably not what\n"
+               "was meant; it leaves the exit status as it is, but with --strict,\n"
+               "which makes it 1.\n"
+               "\n"
+               "Workflow: ",
+               v.tally_name, ", then ", v.enhance_name, ", which reads N.txt.\n");
 }
 
 } // namespace enh

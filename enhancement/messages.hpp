@@ -3,8 +3,6 @@
 #pragma once
 
 #include "apply.hpp"
-#include "formats.hpp"
-#include "input.hpp"
 #include "record_lines.hpp"
 
 #include <cstddef>
@@ -31,13 +29,11 @@ std::string error_text(int error);
 
 Said cannot_open(const char* name, int error, const char* hint);
 Said unreadable(const char* name, int error);
-Said cannot_write(std::string_view name, std::string_view why);
-Said cannot_replace(std::string_view name, std::string_view why);
+// "cannot what 'name': why", as "cannot set the owner of 'x': ...".
+Said cannot(std::string_view what, std::string_view name, std::string_view why);
 // Why an output's link is not followed: it, or the link it leads to (link,
 // where not itself), is another user's in a folder that everyone may write.
 std::string link_not_followed(std::string_view link);
-// what: "owner" or "permissions".
-Said cannot_set(std::string_view name, std::string_view what, std::string_view why);
 Said cannot_print(int error);
 Said memory_ran_out();
 // quoted: the arguments, quoted and separated by commas.
@@ -65,10 +61,10 @@ Said count_as_real(const Variant& v, Position at, long long n);
 // What enhance says of the tables.
 Said header_holds_numbers(const char* name, Position at);
 Said index_not_whole(const char* name, Position at);
-Said ended_after(const char* name, std::int64_t read, std::int64_t rows, std::string_view unit,
-                 std::string_view hint);
-std::string datos_older_hint(const Variant& v);
-std::string fewer_rows_hint(const Variant& v, std::int64_t rows);
+// A table that ended after read of its rows rows, or records where records;
+// cut_short: inside a record.
+Said ended_after(const Variant& v, const char* name, std::int64_t read, std::int64_t rows,
+                 bool records, bool cut_short);
 // A mismatch that stops a result table where rows, datos.txt where not;
 // after_header: at the first row after the header line.
 Said stops_table(const char* name, const Applied& a, bool rows, bool after_header);
@@ -92,5 +88,9 @@ Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t cou
                        bool row_numbers);
 Said row_numbers(std::int64_t width);
 Said too_many_records();
+
+// What the programs print for --help.
+std::string enhance_help(const Variant& v);
+std::string tally_help(const Variant& v);
 
 } // namespace enh

@@ -147,7 +147,7 @@ template <class T> static bool say_after(T& t, const Applied& a, Place start, Po
     Cursor& c = t.cursor;
     const std::int64_t width =
         records ? field_count(t.variant->parameter_template) : field_count(indexed_row);
-    if (a.begun) {
+    if (a.taken != 0) {
         if (!t.warned_lines)
             t.lines.begin(c.in, t.records, a.start, a.inside_line, start.position());
         if (t.lines.to_seek()) {
@@ -177,10 +177,8 @@ template <class T> static bool say_after(T& t, const Applied& a, Place start, Po
             !records && t.records == 0 && a.mismatch.at.line == t.variant->header_lines + 1;
         say(t, stops_table(t.name, a, !records, after_header && t.variant->header_lines > 0));
     } else {
-        std::string hint;
-        if (a.outcome == Outcome::end)
-            hint = records ? datos_older_hint(*t.variant) : fewer_rows_hint(*t.variant, t.rows);
-        say(t, ended_after(t.name, t.records, t.rows, unit(t), hint));
+        say(t,
+            ended_after(*t.variant, t.name, t.records, t.rows, records, a.outcome != Outcome::end));
     }
     return false;
 }

@@ -115,7 +115,7 @@ void check_same(const std::vector<Step>& a, const std::vector<Step>& b) {
             std::abort();
         const Notes &p = a[i].seen, &q = b[i].seen;
         auto same = [](Position u, Position v) { return u.line == v.line && u.column == v.column; };
-        if (x.begun != y.begun || (x.begun && !same(p.start, q.start)) ||
+        if ((x.taken == 0) != (y.taken == 0) || (x.taken != 0 && !same(p.start, q.start)) ||
             !same(p.integer_goes_on, q.integer_goes_on) ||
             !same(a[i].index_not_whole, b[i].index_not_whole) ||
             !same(a[i].small[0], b[i].small[0]) || !same(a[i].small[1], b[i].small[1]))
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RecordLines lines;
         Input unused;
         for (std::size_t k = 0; k < large.size(); ++k) {
-            if (!large[k].applied.begun) break;
+            if (large[k].applied.taken == 0) break;
             lines.begin(unused, static_cast<std::int64_t>(k), large[k].applied.start,
                         large[k].applied.inside_line, large[k].seen.start);
         }
