@@ -2,8 +2,6 @@
 // cursor, its stored fields handed to a sink. Where the record lies whole in
 // the region that the cursor has indexed, its fields are taken from there,
 // having been checked first; otherwise one by one as the cursor finds them.
-// A field's text stays where it is while the sink is called; Field::first is
-// null where the field was too long to hold (the cursor's long_field has it).
 #pragma once
 
 #include "cursor.hpp"

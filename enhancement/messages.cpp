@@ -377,65 +377,57 @@ Said too_many_records() {
     return problem(cat(parameter_file, ": more records than a signed 32-bit count holds"));
 }
 
-namespace {
-
-// The help's table of files: names in a column, what each holds beside them,
-// wrapped at the help's width of 76.
-struct HelpTable {
-    std::size_t column; // where the words begin
-    std::string text;
-
-    // label (as "Reads") before the first of names, and the words beside them.
-    void add(std::string_view label, std::initializer_list<std::string_view> names,
-             std::string_view words) {
-        auto name = names.begin();
-        auto row = [&](std::string_view first) {
-            std::string r(first);
-            r.resize(7, ' ');
-            if (name != names.end()) r += *name++;
-            r.resize(column, ' ');
-            return r;
-        };
-        std::string line = row(label);
-        for (std::size_t at = 0; at < words.size();) {
-            std::size_t end = std::min(words.find(' ', at), words.size());
-            if (line.size() > column && line.size() + 1 + (end - at) > 76) {
-                text += line + "\n";
-                line = row("");
-            }
-            if (line.size() > column) line += ' ';
-            line += words.substr(at, end - at);
-            at = end + 1;
+// Rows of the help's table of files: label (as "Reads") before the first of
+// names, in a column, and the words beside them from column on, wrapped at the
+// help's width of 76.
+static void add_files(std::string& text, std::size_t column, std::string_view label,
+                      std::initializer_list<std::string_view> names, std::string_view words) {
+    auto name = names.begin();
+    auto row = [&](std::string_view first) {
+        std::string r(first);
+        r.resize(7, ' ');
+        if (name != names.end()) r += *name++;
+        r.resize(column, ' ');
+        return r;
+    };
+    std::string line = row(label);
+    for (std::size_t at = 0; at < words.size();) {
+        std::size_t end = std::min(words.find(' ', at), words.size());
+        if (line.size() > column && line.size() + 1 + (end - at) > 76) {
+            text += line + "\n";
+            line = row("");
         }
-        text += line + "\n";
-        while (name != names.end()) text += row("") + "\n";
+        if (line.size() > column) line += ' ';
+        line += words.substr(at, end - at);
+        at = end + 1;
     }
-};
-
-} // namespace
+    text += line + "\n";
+    while (name != names.end()) text += row("") + "\n";
+}
 
 static std::string ordinal(int n) {
     return cat(n, n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th");
 }
 
 std::string enhance_help(const Variant& v) {
-    HelpTable files{7 + std::max(std::strlen(v.pure_file), std::strlen(table_file)) + 2, ""};
-    files.add("Reads", {count_file}, cat("the number of cases N, as ", v.tally_name, " writes it"));
-    files.add("", {parameter_file},
+    std::string files;
+    const std::size_t column = 7 + std::max(std::strlen(v.pure_file), std::strlen(table_file)) + 2;
+    add_files(files, column, "Reads", {count_file},
+              cat("the number of cases N, as ", v.tally_name, " writes it"));
+    add_files(files, column, "", {parameter_file},
               cat("one record of ", v.width, " numbers per case: rcore is the ",
                   ordinal(field_of_stored_real(v.parameter_template, 0)), ", fcoat the ",
                   ordinal(field_of_stored_real(v.parameter_template, 1))));
-    files.add("", {v.result_file, v.pure_file},
+    add_files(files, column, "", {v.result_file, v.pure_file},
               cat(v.header_lines == 0 ? "no header line; one row per case"
                                       : "a header line, then one row per case",
                   ": an integer and five numbers; the case's value is the 4th field"));
-    files.add("Writes", {table_file},
+    add_files(files, column, "Writes", {table_file},
               "rcore, fcoat and value / pure value for each of the first N cases, under a "
               "header line");
     return cat("usage: ", v.enhance_name,
                "\nWrites the absorption enhancement table of the cases in the current folder.\n\n",
-               files.text, "\nWorkflow: ", v.tally_name, " (datos.txt -> N.txt), then ",
-               v.enhance_name,
+               files, "\nWorkflow: ", v.tally_name, " (datos.txt -> N.txt), then ", v.enhance_name,
                ".\n\n"
                "Where a file lacks a value, or holds a text that is no number, that value\n"
                "and every later one of that file are written as nan, the problem is\n"
