@@ -37,26 +37,18 @@ inline constexpr std::size_t discarded = std::numeric_limits<std::size_t>::max()
 template <class Sink>
 [[gnu::always_inline]] inline void take(Sink& sink, Op op, std::size_t& reals,
                                         std::size_t& integers, Cursor& c, const Field& f) {
-    switch (op) {
-    case Op::real:
+    if (op == Op::real)
         sink.real(reals++, c, f);
-        break;
-    case Op::integer:
+    else if (op == Op::integer)
         sink.integer(integers++, {integer_of(c, f), true}, c, f);
-        break;
-    case Op::index:
+    else if (op == Op::index)
         sink.integer(integers++, index_of(c, f), c, f);
-        break;
-    case Op::skip_integer:
-        if (f.goes_on) sink.integer(discarded, {0, true}, c, f);
-        break;
-    default:
-        break;
-    }
+    else if (op == Op::skip_integer && f.goes_on)
+        sink.integer(discarded, {0, true}, c, f);
 }
 
-// a, stopped after taken fields: where the input ended (n), or at a text
-// that fits no field of expected.
+// a, stopped after taken fields: at the end of input (n), or at a text that
+// fits no field of expected.
 inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t taken) {
     a.taken = taken;
     if (n == Next::ended) {
@@ -69,9 +61,8 @@ inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t ta
     return a;
 }
 
-// The next record, where it lies whole in the region and each integer's
-// text is whole as the rules would take it; none, with nothing taken, where
-// not.
+// The next record, where it lies whole in the region and each integer's text
+// is whole as the rules would take it; none, with nothing taken, where not.
 [[gnu::always_inline]] inline WholeRecord check_whole(const Cursor& c, const Template& t) {
     if (t.line) return {};
     WholeRecord w = whole_record(c, t.fields);
@@ -164,13 +155,11 @@ struct Notes {
     Position integer_goes_on; // an integer field whose text goes on as a real, as "1.0" does
 };
 
-// The sink that keeps the values of the stored fields, in template order,
-// and notes what it is asked to locate.
+// Keeps the stored fields' values, in template order, and notes what it locates.
 struct Values {
     std::span<double> reals;
     std::span<long long> integers = {};
-    // Where it locates the first field of every record, beyond that of a
-    // record that begins inside a line.
+    // Locates every record's first field, not only one that begins inside a line.
     bool locate_start = false;
     Notes notes;
 

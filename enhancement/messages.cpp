@@ -147,21 +147,17 @@ std::string describe(const Applied& a) {
     if (m.encoding)
         return cat(text, ", found ", m.encoding, " text: save the file as UTF-8 or plain text");
     text += ", found '";
-    for (std::size_t i = 0; i < m.found_size; ++i) {
-        unsigned char c = static_cast<unsigned char>(m.found[i]);
-        if (c == '\n') {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (char ch : std::string_view(m.found.data(), m.found_size)) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
             text += "\\n";
-        } else if (c == '\'' || c == '\\') {
-            text += '\\';
-            text += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7f) {
-            text += static_cast<char>(c);
-        } else {
-            static constexpr char hex[] = "0123456789abcdef";
-            text += "\\x";
-            text += hex[c >> 4];
-            text += hex[c & 15];
-        }
+        else if (c < 0x20 || c >= 0x7f)
+            text += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        else if (c == '\'' || c == '\\')
+            text += {'\\', ch};
+        else
+            text += ch;
     }
     return cat(text, m.found_more ? "...'" : "'", hint(m));
 }
