@@ -40,12 +40,7 @@ static std::string place(const char* name, Position p) {
     return cat(name, ":", p.line, ":", p.column);
 }
 
-template <class... Parts>
-static Said warning_at(const char* name, Position p, const Parts&... what) {
-    return {Severity::warning, cat(place(name, p), ": warning: ", what...)};
-}
-
-template <class... Parts> static Said warning(const char* name, const Parts&... what) {
+template <class... Parts> static Said warning(std::string_view name, const Parts&... what) {
     return {Severity::warning, cat(name, ": warning: ", what...)};
 }
 
@@ -198,7 +193,7 @@ Said begins_inside(const char* name, const RecordLines& lines, std::string_view 
     std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
     if (line.at.line == 0)
-        return warning_at(name, lines.at, inside, ": a field is missing or extra before it");
+        return warning(place(name, lines.at), inside, ": a field is missing or extra before it");
     std::string text = cat("line ", line.at.line, " holds ", line.fields,
                            " numbers, the lines before it ", width, ": a number is probably ",
                            line.fields < width ? "missing" : "extra", " there, so ", inside);
@@ -210,7 +205,7 @@ Said begins_inside(const char* name, const RecordLines& lines, std::string_view 
                     "three-digit exponent: write it as ",
                     glued.substr(0, sign), "E", glued.substr(sign));
     }
-    return warning_at(name, line.at, text);
+    return warning(place(name, line.at), text);
 }
 
 static std::string count_hint(const Variant& v) {
@@ -230,7 +225,7 @@ Said no_count(const Variant& v) {
 }
 
 Said count_mismatch(const Variant& v, const Applied& a) {
-    return warning_at(count_file, a.mismatch.at, describe(a), ": ", header_only(v));
+    return warning(place(count_file, a.mismatch.at), describe(a), ": ", header_only(v));
 }
 
 Said count_too_large() {
@@ -238,24 +233,25 @@ Said count_too_large() {
 }
 
 Said count_negative(const Variant& v, Position p, long long n) {
-    return warning_at(count_file, p, "the count is ", n, ": ", header_only(v));
+    return warning(place(count_file, p), "the count is ", n, ": ", header_only(v));
 }
 
 Said count_as_real(const Variant& v, Position p, long long n) {
-    return warning_at(count_file, p, "the count is written as a real, and only its whole part, ", n,
-                      ", is read; ", count_hint(v));
+    return warning(place(count_file, p),
+                   "the count is written as a real, and only its whole part, ", n, ", is read; ",
+                   count_hint(v));
 }
 
 Said header_holds_numbers(const char* name, Position p) {
-    return warning_at(name, p, "the first line of ", name,
-                      " is taken as its header but holds numbers: if the file has no header "
-                      "line, add one");
+    return warning(place(name, p), "the first line of ", name,
+                   " is taken as its header but holds numbers: if the file has no header "
+                   "line, add one");
 }
 
 Said index_not_whole(const char* name, Position p) {
-    return warning_at(name, p,
-                      "the index is not a whole number, and only its whole part is compared with "
-                      "the other table's; write each row's index as a whole number");
+    return warning(place(name, p),
+                   "the index is not a whole number, and only its whole part is compared with "
+                   "the other table's; write each row's index as a whole number");
 }
 
 Said ended_after(const Variant& v, const char* name, std::int64_t read, std::int64_t rows,
@@ -290,21 +286,20 @@ Said stops_table(const char* name, const Applied& a, bool rows, bool after_heade
 Said prints_as_zero(Position p, std::size_t column, double value) {
     char shown[32];
     std::snprintf(shown, sizeof shown, "%g", value);
-    return warning_at(parameter_file, p, column == 0 ? "rcore" : "fcoat", " is ", shown,
-                      ", which the table writes as 0.000000 with its six decimals, like every "
-                      "such value; write the column in a larger unit");
+    return warning(place(parameter_file, p), column == 0 ? "rcore" : "fcoat", " is ", shown,
+                   ", which the table writes as 0.000000 with its six decimals, like every "
+                   "such value; write the column in a larger unit");
 }
 
 Said pure_zero(const char* name, Position p, std::int64_t row) {
-    return warning_at(name, p, "the pure value of row ", row,
-                      " is 0, so its enhancement is written as inf or nan; check the "
-                      "calculation of that case");
+    return warning(place(name, p), "the pure value of row ", row,
+                   " is 0, so its enhancement is written as inf or nan; check the "
+                   "calculation of that case");
 }
 
 Said more_records(const Variant& v, Position p, std::int64_t rows) {
-    return warning_at(parameter_file, p, "more records follow the ", rows,
-                      " that N.txt counts: N.txt is probably older than datos.txt; ",
-                      count_hint(v));
+    return warning(place(parameter_file, p), "more records follow the ", rows,
+                   " that N.txt counts: N.txt is probably older than datos.txt; ", count_hint(v));
 }
 
 Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
@@ -315,25 +310,25 @@ Said index_differs(const char* result, Position result_at, long long result_inde
         difference == 0 ? cat(" differs from the index ", pure_index)
                         : cat(" and the index ", pure_index, " no longer differ by ",
                               difference < 0 ? "-" : "", magnitude, " as the rows before did");
-    return warning_at(result, result_at, "the index ", result_index, differs, " at ",
-                      place(pure, pure_at),
-                      ": a row is probably missing from one of the two tables, and from here on "
-                      "each enhancement divides two different cases");
+    return warning(place(result, result_at), "the index ", result_index, differs, " at ",
+                   place(pure, pure_at),
+                   ": a row is probably missing from one of the two tables, and from here on "
+                   "each enhancement divides two different cases");
 }
 
 Said out_of_order(const char* name, Position p, std::int64_t row, long long index,
                   long long expected) {
-    return warning_at(name, p, "row ", row, " has the index ", index, " where ", expected,
-                      " was expected: the rows are probably not in the order of datos.txt, and "
-                      "each row is taken for the record of its place, row ",
-                      row, " for record ", row, "; write the rows in the order of datos.txt");
+    return warning(place(name, p), "row ", row, " has the index ", index, " where ", expected,
+                   " was expected: the rows are probably not in the order of datos.txt, and "
+                   "each row is taken for the record of its place, row ",
+                   row, " for record ", row, "; write the rows in the order of datos.txt");
 }
 
 Said more_rows(const char* name, Position p, std::int64_t rows, bool earlier_run) {
-    return warning_at(name, p, "more rows follow the ", rows, " that N.txt counts",
-                      earlier_run ? ": the first rows are probably those of an earlier run, left "
-                                    "in the file when the calculation added to it; delete them"
-                                  : ": check that the table holds the rows of this study alone");
+    return warning(place(name, p), "more rows follow the ", rows, " that N.txt counts",
+                   earlier_run ? ": the first rows are probably those of an earlier run, left "
+                                 "in the file when the calculation added to it; delete them"
+                               : ": check that the table holds the rows of this study alone");
 }
 
 Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
