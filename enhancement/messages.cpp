@@ -60,12 +60,14 @@ std::string error_text(int error) {
 #endif
 }
 
-Said cannot(std::string_view what, std::string_view name, std::string_view why) {
-    return problem(cat("cannot ", what, " '", name, "': ", why));
+Said cannot(Failing what, std::string_view name, std::string_view why) {
+    static constexpr const char* verbs[] = {"open", "write", "replace", "set the owner of",
+                                            "set the permissions of"};
+    return problem(cat("cannot ", verbs[static_cast<int>(what)], " '", name, "': ", why));
 }
 
 Said cannot_open(const char* name, int error, const char* hint) {
-    Said said = cannot("open", name, error_text(error));
+    Said said = cannot(Failing::open, name, error_text(error));
     if (hint) said.text += cat(" (", hint, ")");
     return said;
 }

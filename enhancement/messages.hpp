@@ -29,8 +29,9 @@ std::string error_text(int error);
 
 Said cannot_open(const char* name, int error, const char* hint);
 Said unreadable(const char* name, int error);
-// "cannot what 'name': why", as "cannot set the owner of 'x': ...".
-Said cannot(std::string_view what, std::string_view name, std::string_view why);
+// "cannot write 'name': why", and the same of what else fails.
+enum class Failing : std::uint8_t { open, write, replace, set_owner, set_permissions };
+Said cannot(Failing what, std::string_view name, std::string_view why);
 // Why an output's link is not followed: it, or the link it leads to (link,
 // where not itself), is another user's in a folder that everyone may write.
 std::string link_not_followed(std::string_view link);

@@ -235,10 +235,10 @@ static Said settle(Output& out) {
         bool root = geteuid() == 0;
         auto uid = root ? static_cast<uid_t>(out.uid) : static_cast<uid_t>(-1);
         if (fchown(fd, uid, static_cast<gid_t>(out.gid)) != 0 && root)
-            return cannot("set the owner of", out.name, error_text(errno));
+            return cannot(Failing::set_owner, out.name, error_text(errno));
     }
     if (fchmod(fd, static_cast<mode_t>(out.mode)) != 0)
-        return cannot("set the permissions of", out.name, error_text(errno));
+        return cannot(Failing::set_permissions, out.name, error_text(errno));
     if (!out.temp.empty()) return {};
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     std::string why = take_new_name(out, [&](const std::string& name) {
@@ -246,7 +246,7 @@ static Said settle(Output& out) {
                    ? 0
                    : failure();
     });
-    return why.empty() ? Said{} : cannot("write", out.name, why);
+    return why.empty() ? Said{} : cannot(Failing::write, out.name, why);
 }
 
 #endif
@@ -261,7 +261,7 @@ bool create_output(Output& out, const char* program, const char* name, Naming na
         why = create_file(out, naming);
     }
     if (!why.empty()) {
-        report(program, cannot("write", name, why));
+        report(program, cannot(Failing::write, name, why));
         return false;
     }
     // Written a block at a time from out.buffer: a stdio buffer would only
@@ -314,11 +314,11 @@ bool commit(Output& out, const char* program) {
     if (out.error == 0 && !out.in_place) failed = settle(out);
     close(out);
     if (failed.text.empty() && out.error != 0)
-        failed = cannot("write", out.name, error_text(out.error));
+        failed = cannot(Failing::write, out.name, error_text(out.error));
     if (failed.text.empty() && !out.in_place) {
         std::error_code ec;
         fs::rename(out.temp, out.target, ec);
-        if (ec) failed = cannot("replace", out.name, ec.message());
+        if (ec) failed = cannot(Failing::replace, out.name, ec.message());
     }
     if (!failed.text.empty()) {
         remove_temp(out);
