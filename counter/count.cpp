@@ -103,12 +103,7 @@ Counted count_reals(Cursor& c, const Template& t) {
     // not, and the lines are still looked at, the masks of the next are made
     // as it is indexed.
     bool held = false;
-    for (;;) {
-        if (!skip_to_field(c)) {
-            n.applied = Applied{};
-            n.error = c.in.error;
-            return n;
-        }
+    while (skip_to_field(c)) {
         if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
                                             static_cast<std::size_t>(n.fields % width),
                                             n.lines.looking() && !held)) {
@@ -132,14 +127,13 @@ Counted count_reals(Cursor& c, const Template& t) {
             n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
         if (n.lines.to_seek()) n.lines.find_line(c, width);
         n.fields += static_cast<std::int64_t>(a.taken);
-        if (a.outcome != Outcome::complete) {
-            // A record cut short by the end of input ends the reading as
-            // the end of input does.
-            n.applied = a.outcome == Outcome::mismatch ? a : Applied{};
-            n.error = c.in.error;
-            return n;
-        }
+        // A record cut short by the end of input ends the reading as the end
+        // of input does.
+        if (a.outcome == Outcome::mismatch) n.applied = a;
+        if (a.outcome != Outcome::complete) break;
     }
+    n.error = c.in.error;
+    return n;
 }
 
 #ifndef _WIN32
@@ -162,16 +156,13 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     std::setvbuf(second.get(), nullptr, _IONBF, 0);
     const std::int64_t middle = first.st_size / 2;
     if (std::fseek(second.get(), static_cast<long>(middle), SEEK_SET) != 0) return false;
-    std::array<char, 4096> look;
-    std::int64_t seam = -1;
-    for (std::int64_t at = middle; seam < 0 && at - middle < keep_most;) {
-        std::size_t got = std::fread(look.data(), 1, look.size(), second.get());
-        if (got == 0) return false;
-        if (const void* feed = std::memchr(look.data(), '\n', got))
-            seam = at + (static_cast<const char*>(feed) - look.data()) + 1;
-        at += static_cast<std::int64_t>(got);
-    }
-    if (seam < 0 || std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
+    Input look = file_input(second.get(), keep_most);
+    look.started = true;
+    fill(look);
+    const void* feed = std::memchr(look.cur, '\n', static_cast<std::size_t>(look.end - look.cur));
+    if (!feed) return false;
+    const std::int64_t seam = middle + offset_of(look, static_cast<const char*>(feed)) + 1;
+    if (std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
     const std::int64_t width = field_count(t);
     Producer<Counted, 1> other;
     other.start([&](Counted& later) {
@@ -219,14 +210,10 @@ bool numbered_lines(Cursor& c, std::int64_t width) {
     long long first = -1;
     std::int64_t lines = 0;
     while (skip_blanks(in)) {
-        // The line, whole in the buffer.
-        const char* feed = nullptr;
-        for (std::size_t n = 64;; n *= 2) {
-            have(in, n);
-            feed = static_cast<const char*>(
-                std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
-            if (feed || in.eof || n > static_cast<std::size_t>(keep_most)) break;
-        }
+        // The line, whole in the buffer, where it is short enough.
+        have(in, static_cast<std::size_t>(2 * keep_most));
+        const char* feed = static_cast<const char*>(
+            std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
         const char* end = feed ? feed : in.end;
         if (!feed && !in.eof) return false;
         // Its first number, which must be an integer's text.

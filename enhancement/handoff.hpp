@@ -21,8 +21,6 @@ template <class Block, std::size_t Size = 4> class Producer {
     // zeroed first.
     Producer() {}
     ~Producer() { stop(); }
-    Producer(const Producer&) = delete;
-    Producer& operator=(const Producer&) = delete;
 
     // fill(block) fills a block, and returns whether more follow. The thread
     // ends where none do, where fill throws, or where the consumer stops.

@@ -22,8 +22,8 @@ namespace enh {
 
 namespace fs = std::filesystem;
 
-// The new file's name, while it has one, removed where a signal ends the
-// program first.
+// The new file's name, while it has one, for a signal that ends the program
+// to remove.
 static char pending[4096];
 static volatile std::sig_atomic_t armed = 0;
 
@@ -78,10 +78,7 @@ struct HoldSignals {
 #endif
 
 static void remove_temp(Output& out) {
-    if (!out.temp.empty()) {
-        std::error_code ec;
-        fs::remove(out.temp, ec);
-    }
+    if (!out.temp.empty()) unlink(out.temp.c_str());
     out.temp.clear();
     armed = 0;
 }
@@ -89,28 +86,23 @@ static void remove_temp(Output& out) {
 // errno, or EIO where the call that failed set none.
 static int failure() { return errno ? errno : EIO; }
 
-// A name beside the target that no one can guess: 64 random bits, in a name
-// that fits where the target's does.
-static std::string temp_name(const fs::path& target) {
-    std::random_device seed;
-    std::uint64_t bits = (std::uint64_t{seed()} << 32) ^ seed();
-    char random[17] = {};
-    for (int i = 15; i >= 0; --i, bits >>= 4) random[i] = "0123456789abcdef"[bits & 15];
-    constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
-    std::string leaf = target.filename().string();
-    if (leaf.size() > longest_name - added) leaf.resize(longest_name - added);
-    return (target.parent_path() / ("." + leaf + "." + random + ".tmp")).string();
-}
-
-// Gives out.temp a new name beside the target that make(name) takes, another
-// where one is taken, and arms the handler that removes it; "" where it
-// does, else why not.
+// Gives out.temp a name beside the target that make(name) takes, where it
+// returns true, and arms the handler that removes it; "" where it does, else
+// why not. The name has 64 random bits, that no one can guess, and fits where
+// the target's does.
 template <class Make> static std::string take_new_name(Output& out, Make make) {
+    constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
+    std::string leaf = out.target.filename().string();
+    if (leaf.size() > longest_name - added) leaf.resize(longest_name - added);
+    std::random_device seed;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        out.temp = temp_name(out.target);
+        std::uint64_t bits = (std::uint64_t{seed()} << 32) ^ seed();
+        char random[17] = {};
+        for (int i = 15; i >= 0; --i, bits >>= 4) random[i] = "0123456789abcdef"[bits & 15];
+        out.temp = (out.target.parent_path() / ("." + leaf + "." + random + ".tmp")).string();
         errno = 0;
-        error = make(out.temp);
+        error = make(out.temp) ? 0 : failure();
     }
     if (error != 0) {
         out.temp.clear();
@@ -123,9 +115,9 @@ template <class Make> static std::string take_new_name(Output& out, Make make) {
     return {};
 }
 
-// Follows the links of target as opening it would; but on Windows, a link in
+// Follows the links of target as opening it would, but off Windows a link in
 // a sticky folder that everyone may write only where it is this user's or
-// the folder owner's. Gives why not, or "".
+// the folder's owner's. Gives why not, or "".
 static std::string follow_links(fs::path& target) {
     std::error_code ec;
     for (int hops = 0;; ++hops) {
@@ -162,11 +154,11 @@ static std::string examine(Output& out) {
     return {};
 }
 
-static std::string create_file(Output& out, Naming) {
+static std::string create_file(Output& out) {
     // "x": never opens a file that already exists.
     return take_new_name(out, [&](const std::string& name) {
         out.file = std::fopen(name.c_str(), "wbx");
-        return out.file ? 0 : failure();
+        return out.file != nullptr;
     });
 }
 
@@ -193,7 +185,7 @@ static std::string examine(Output& out) {
     return {};
 }
 
-static std::string create_file(Output& out, Naming naming) {
+static std::string create_file(Output& out) {
     int fd = -1;
     if (out.in_place) {
         fd = open(out.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
@@ -201,7 +193,7 @@ static std::string create_file(Output& out, Naming naming) {
     }
 #ifdef O_TMPFILE
     // Linux: a file without a name, which settle links through /proc.
-    if (fd < 0 && naming == Naming::unnamed_where_possible && access("/proc/self/fd", X_OK) == 0) {
+    if (fd < 0 && !out.named && access("/proc/self/fd", X_OK) == 0) {
         fs::path folder = out.target.parent_path();
         fd = open(folder.empty() ? "." : folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
     }
@@ -212,7 +204,7 @@ static std::string create_file(Output& out, Naming naming) {
         [[maybe_unused]] HoldSignals held;
         std::string why = take_new_name(out, [&](const std::string& name) {
             fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            return fd >= 0 ? 0 : failure();
+            return fd >= 0;
         });
         if (!why.empty()) return why;
     }
@@ -242,24 +234,20 @@ static Said settle(Output& out) {
     if (!out.temp.empty()) return {};
     const std::string proc = "/proc/self/fd/" + std::to_string(fd);
     std::string why = take_new_name(out, [&](const std::string& name) {
-        return linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0
-                   ? 0
-                   : failure();
+        return linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
     return why.empty() ? Said{} : cannot(Failing::write, out.name, why);
 }
 
 #endif
 
-bool create_output(Output& out, const char* program, const char* name, Naming naming) {
+bool create_output(Output& out, const char* program, const char* name) {
     out.name = name;
     out.target = name;
+    catch_ending_signals();
     std::string why = follow_links(out.target);
     if (why.empty()) why = examine(out);
-    if (why.empty()) {
-        catch_ending_signals();
-        why = create_file(out, naming);
-    }
+    if (why.empty()) why = create_file(out);
     if (!why.empty()) {
         report(program, cannot(Failing::write, name, why));
         return false;
@@ -268,7 +256,6 @@ bool create_output(Output& out, const char* program, const char* name, Naming na
     // split each write in two.
     std::setvbuf(out.file, nullptr, _IONBF, 0);
     out.buffer.resize(output_block + row_room);
-    out.used = 0;
     return true;
 }
 
@@ -320,14 +307,10 @@ bool commit(Output& out, const char* program) {
         fs::rename(out.temp, out.target, ec);
         if (ec) failed = cannot(Failing::replace, out.name, ec.message());
     }
-    if (!failed.text.empty()) {
-        remove_temp(out);
-        report(program, failed);
-        return false;
-    }
-    out.temp.clear();
-    armed = 0;
-    return true;
+    if (failed.text.empty()) out.temp.clear(); // the target's name now
+    remove_temp(out);
+    if (!failed.text.empty()) report(program, failed);
+    return failed.text.empty();
 }
 
 } // namespace enh

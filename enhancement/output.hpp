@@ -13,10 +13,9 @@
 
 namespace enh {
 
-// An output that is a symbolic link writes the file that it names, and the
-// link stays; a link that another user made in a folder that everyone may
-// write (a sticky folder, as /tmp) is not followed, as the kernel's own
-// protection of such links would not follow it. A device or a FIFO is
+// A symbolic link is written through and stays, but not one that another
+// user made in a sticky folder that everyone may write, as /tmp, which the
+// kernel's own protection would not follow either. A device or a FIFO is
 // written in place. A signal that ends the program removes the unfinished
 // file; on Linux it has no name until it is complete.
 struct Output {
@@ -35,17 +34,13 @@ struct Output {
     unsigned long long uid = 0, gid = 0;
     Buffer buffer;
     std::size_t used = 0;
-    int error = 0; // errno of the first failed write
+    int error = 0;      // errno of the first failed write
+    bool named = false; // for the tests: named from the start even where Linux could not
 };
-
-// Without a name until it is complete where Linux and its file system allow
-// it, or else under a name that no one can guess.
-enum class Naming : bool { unnamed_where_possible, named };
 
 // Reports why the output cannot be written, and returns false, where this
 // process may not write it.
-bool create_output(Output& out, const char* program, const char* name,
-                   Naming naming = Naming::unnamed_where_possible);
+bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
 // Written a block at a time, with room after the block for a row.
 inline constexpr std::size_t output_block = std::size_t{1} << 16;

@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 // with the old one's permissions, or removed.
 TEST(Output, MakesItsNewFileEitherWay) {
     using namespace enh;
-    for (Naming naming : {Naming::unnamed_where_possible, Naming::named}) {
-        SCOPED_TRACE(static_cast<int>(naming));
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named);
         Folder f;
         f.write("table.txt", "old\n");
         const std::string name = f.path("table.txt").string();
@@ -34,17 +34,18 @@ TEST(Output, MakesItsNewFileEitherWay) {
 #endif
         {
             Output out;
-            ASSERT_TRUE(create_output(out, "test", name.c_str(), naming));
+            out.named = named;
+            ASSERT_TRUE(create_output(out, "test", name.c_str()));
             write(out, "new\n");
             std::vector<fs::path> beside;
             for (const auto& e : fs::directory_iterator(f.path(""))) beside.push_back(e.path());
 #ifdef __linux__
-            if (naming == Naming::unnamed_where_possible) {
+            if (!named) {
                 EXPECT_EQ(beside.size(), 1u);
                 EXPECT_TRUE(out.temp.empty());
             }
 #endif
-            if (naming == Naming::named) {
+            if (named) {
                 ASSERT_EQ(beside.size(), 2u);
                 fs::path temp = beside[0].filename() == "table.txt" ? beside[1] : beside[0];
                 EXPECT_TRUE(std::regex_match(temp.filename().string(),
@@ -65,7 +66,8 @@ TEST(Output, MakesItsNewFileEitherWay) {
         EXPECT_EQ(f.files(), 1u);
         for (bool discarded : {true, false}) {
             Output out;
-            ASSERT_TRUE(create_output(out, "test", name.c_str(), naming));
+            out.named = named;
+            ASSERT_TRUE(create_output(out, "test", name.c_str()));
             write(out, "unfinished\n");
             if (discarded) discard(out);
         }
@@ -88,7 +90,8 @@ TEST(Output, ASignalRemovesTheNamedFile) {
         if (pid == 0) {
             if (sig == SIGHUP) signal(SIGHUP, SIG_IGN);
             Output out;
-            if (!create_output(out, "test", name.c_str(), Naming::named)) _exit(2);
+            out.named = true;
+            if (!create_output(out, "test", name.c_str())) _exit(2);
             write(out, "unfinished\n");
             flush(out);
             raise(sig);
