@@ -81,7 +81,7 @@ namespace {
 
 // Takes nothing, and locates a record's first field where the lines of the
 // table need it.
-struct Locating {
+struct Locating : Discard {
     const RecordLines& lines;
     std::int64_t record = -1; // the record the application begins, if it begins one
     Position at{};
@@ -89,8 +89,6 @@ struct Locating {
     void begin(Cursor& c, const Field& f, bool inside) {
         if (record >= 0 && lines.locates(record, inside)) at = locate(c, f);
     }
-    void real(std::size_t, Cursor&, const Field&) {}
-    void integer(std::size_t, Index, Cursor&, const Field&) {}
 };
 
 } // namespace
@@ -121,7 +119,7 @@ Counted count_reals(Cursor& c, const Template& t) {
             continue;
         }
         std::int64_t phase = n.fields % width;
-        Locating sink{n.lines, phase == 0 ? n.fields / width : -1};
+        Locating sink{{}, n.lines, phase == 0 ? n.fields / width : -1};
         Applied a = apply(c, phase == 0 ? t : from_field(t, static_cast<std::size_t>(phase)), sink);
         if (phase == 0 && a.taken != 0)
             n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
@@ -205,8 +203,9 @@ Counted count_reals_in_file(std::FILE* file, const char* path, const Template& t
     return count_reals(c, t);
 }
 
-bool numbered_lines(Cursor& c, std::int64_t width) {
-    Input& in = c.in;
+bool numbered_lines(std::FILE* file, std::int64_t width) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    Input in = file_input(file);
     long long first = -1;
     std::int64_t lines = 0;
     while (skip_blanks(in)) {

@@ -35,9 +35,9 @@ Counted count_reals(Cursor& c, const Template& t);
 Counted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
                             std::int64_t halves_from);
 
-// Whether every line of the text at the cursor that holds a number holds
-// width + 1 of them, the first counting the lines up by one from 0 or 1: a
-// column of row numbers, as pandas writes it, before records of width.
-bool numbered_lines(Cursor& c, std::int64_t width);
+// Whether every line of file, read again from its start, that holds a number
+// holds width + 1 of them, the first counting the lines up by one from 0 or
+// 1: a column of row numbers, as pandas writes it, before records of width.
+bool numbered_lines(std::FILE* file, std::int64_t width);
 
 } // namespace enh

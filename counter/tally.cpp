@@ -1,7 +1,6 @@
 // tally9, tally10: count the records of the parameter table and write the
 // count file.
 #include "count.hpp"
-#include "cursor.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
 #include "output.hpp"
@@ -47,12 +46,8 @@ static int run(int argc, char** argv) {
     long long count = (counted.fields + width - 1) / width;
     // Records that share their lines, or numbers left over: the lines may
     // hold a column of row numbers too, which reading them again tells.
-    bool row_numbers = false;
-    if ((counted.fields % width != 0 || counted.lines.several) &&
-        std::fseek(parameter, 0, SEEK_SET) == 0) {
-        Cursor again = file_cursor(parameter, Finding::scanned);
-        row_numbers = numbered_lines(again, width);
-    }
+    const bool row_numbers =
+        (counted.fields % width != 0 || counted.lines.several) && numbered_lines(parameter, width);
     if (counted.fields % width != 0)
         report(program, numbers_left_over(counted.fields, width, count, row_numbers));
     else if (row_numbers)

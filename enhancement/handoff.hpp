@@ -1,7 +1,6 @@
 // A thread that fills blocks and hands them over in order, through a ring of
 // a few blocks that both sides reuse: it waits while all are full, the
-// consumer while all are empty and it has not ended. The one way the
-// programs read on another thread.
+// consumer while all are empty and it has not ended.
 #pragma once
 
 #include <array>
@@ -17,8 +16,7 @@ namespace enh {
 
 template <class Block, std::size_t Size = 4> class Producer {
   public:
-    // Made by a constructor, so that the blocks are made by theirs, not
-    // zeroed first.
+    // User-provided, so that Producer{} does not zero the blocks first.
     Producer() {}
     ~Producer() { stop(); }
 

@@ -86,10 +86,9 @@ static void remove_temp(Output& out) {
 // errno, or EIO where the call that failed set none.
 static int failure() { return errno ? errno : EIO; }
 
-// Gives out.temp a name beside the target that make(name) takes, where it
-// returns true, and arms the handler that removes it; "" where it does, else
-// why not. The name has 64 random bits, that no one can guess, and fits where
-// the target's does.
+// Gives out.temp a name beside the target that make(name) takes (returns
+// true), and arms the handler that removes it: "" or why not. Its 64 random
+// bits make it a name no one can guess; it fits where the target's does.
 template <class Make> static std::string take_new_name(Output& out, Make make) {
     constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
     std::string leaf = out.target.filename().string();
@@ -294,8 +293,7 @@ Output::~Output() { discard(*this); }
 
 bool commit(Output& out, const char* program) {
     flush(out);
-    // From the name's first moment to its last, a signal waits, and then
-    // finds it armed.
+    // Signals wait while a name is made and armed, until it is in place or removed.
     [[maybe_unused]] HoldSignals held;
     Said failed;
     if (out.error == 0 && !out.in_place) failed = settle(out);

@@ -35,11 +35,10 @@ struct Output {
     Buffer buffer;
     std::size_t used = 0;
     int error = 0;      // errno of the first failed write
-    bool named = false; // for the tests: named from the start even where Linux could not
+    bool named = false; // a name from the start, as off Linux: for the tests
 };
 
-// Reports why the output cannot be written, and returns false, where this
-// process may not write it.
+// Or reports why the output cannot be written, and returns false.
 bool create_output(Output& out, const char* program, const char* name);
 void write(Output& out, std::string_view text);
 // Written a block at a time, with room after the block for a row.
