@@ -192,12 +192,10 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
 }
 #endif
 
-Counted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
-                            std::int64_t halves_from) {
+Counted count_reals_in_file(std::FILE* file, [[maybe_unused]] const char* path, const Template& t,
+                            [[maybe_unused]] std::int64_t halves_from) {
 #ifndef _WIN32
     if (Counted n; count_halves(file, path, t, halves_from, n)) return n;
-#else
-    (void)path, (void)halves_from;
 #endif
     Cursor c = file_cursor(file, Finding::scanned);
     return count_reals(c, t);

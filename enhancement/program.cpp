@@ -22,8 +22,8 @@ namespace enh {
 std::FILE* open_input(const char* program, const char* name, const char* hint) {
     errno = 0;
     std::FILE* f = std::fopen(name, "rb");
-    int error = f || errno == 0 ? 0 : errno;
-#ifndef _WIN32 // where a folder does not open as a file
+    int error = errno;
+#ifndef _WIN32 // where a folder opens as a file
     struct stat st;
     if (f && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(f);
