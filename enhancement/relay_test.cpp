@@ -23,8 +23,9 @@ struct Tables {
     ParameterTable params;
 
     explicit Tables(long long rows)
-        : pure_text(results(rows, 2)), result_text(results(rows, 3)), params_text(datos(rows)),
-          pure{"enhance9", v.pure_file, true, v, memory_cursor(pure_text), rows, compare},
+        : pure_text(results(rows, 2)), result_text(results(rows, 3)),
+          params_text(datos(rows)), pure{"enhance9", v.pure_file, true, v, memory_cursor(pure_text),
+                                         rows,       compare},
           result{"enhance9", v.result_file, false, v, memory_cursor(result_text), rows, compare},
           params{"enhance9", parameter_file, v, memory_cursor(params_text), rows} {}
     static std::string results(long long rows, int value) {
