@@ -114,14 +114,16 @@ static_assert((bare ^ point) == digit);
     return (m << 1) | (before >> 63);
 }
 
-// The neighbour rules on masks, for the classifiers without a table
-// look-up. Before the first block, blanks.
-struct Neighbours {
+// The classifiers without a table look-up: Of gives the classes of the 64
+// bytes at p, and the neighbour rules are checked on their masks. Before the
+// first block, blanks.
+template <Classes (*Of)(const char*)> struct Neighbours {
     // The block before's blank, digit, sign, point after a digit, bare point, exp.
     std::array<std::uint64_t, 6> last{~std::uint64_t{0}, 0, 0, 0, 0, 0};
     std::uint64_t broken = 0;
 
-    [[gnu::always_inline]] Masks check(const Classes& c) {
+    [[gnu::always_inline]] Masks block(const char* p) {
+        const Classes c = Of(p);
         std::uint64_t bare = c.point & ~after(c.digit, last[1]);
         // The byte before's class, as barred is indexed; the byte after's, by its bits.
         const std::uint64_t before[6] = {c.blank, c.digit, c.sign, c.point & ~bare, bare, c.exp};
@@ -143,55 +145,47 @@ struct Neighbours {
     bool clean() const { return broken == 0; }
 };
 
-struct ClassifyBytes {
-    Neighbours rules;
-
-    Masks block(const char* p) {
-        Classes c{};
-        for (int i = 0; i < 64; ++i) {
-            char ch = p[i];
-            std::uint64_t bit = std::uint64_t{1} << i;
-            if (is_blank(ch)) c.blank |= bit;
-            if (is_digit(ch)) c.digit |= bit;
-            if (is_sign(ch)) c.sign |= bit;
-            if (ch == '.') c.point |= bit;
-            if (ch == 'e' || ch == 'E') c.exp |= bit;
-            if (ch == '\n') c.feed |= bit;
-        }
-        return rules.check(c);
+inline Classes byte_classes(const char* p) {
+    Classes c{};
+    for (int i = 0; i < 64; ++i) {
+        char ch = p[i];
+        std::uint64_t bit = std::uint64_t{1} << i;
+        if (is_blank(ch)) c.blank |= bit;
+        if (is_digit(ch)) c.digit |= bit;
+        if (is_sign(ch)) c.sign |= bit;
+        if (ch == '.') c.point |= bit;
+        if (ch == 'e' || ch == 'E') c.exp |= bit;
+        if (ch == '\n') c.feed |= bit;
     }
-    bool clean() const { return rules.clean(); }
-};
+    return c;
+}
+using ClassifyBytes = Neighbours<byte_classes>;
 
 #if defined(__SSE2__)
 [[gnu::always_inline]] inline static std::uint64_t bits(__m128i m) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
 }
 
-struct ClassifySse2 {
-    Neighbours rules;
-
-    [[gnu::always_inline]] Masks block(const char* p) {
-        Classes c{};
-        for (int k = 0; k < 4; ++k) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            // Unsigned x <= n as min(x, n) == x.
-            __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-            __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
-            __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-            __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
-                                         _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-            __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-            __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
-            __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
-            __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-            c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
-        }
-        return rules.check(c);
+[[gnu::always_inline]] inline Classes sse2_classes(const char* p) {
+    Classes c{};
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // Unsigned x <= n as min(x, n) == x.
+        __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+        __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+        __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('+')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+        __m128i point = _mm_cmpeq_epi8(v, _mm_set1_epi8('.'));
+        __m128i exp = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+        __m128i feed = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        c.add(16 * k, bits(blank), bits(digit), bits(sign), bits(point), bits(exp), bits(feed));
     }
-    bool clean() const { return rules.clean(); }
-};
+    return c;
+}
+using ClassifySse2 = Neighbours<sse2_classes>;
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -247,25 +241,18 @@ struct ClassifyAvx2 {
     }
 };
 
-// The 64 bytes of a look-up: a table of 16 in each 16, or 64 of its own.
-struct Table64 {
-    alignas(64) std::array<std::uint8_t, 64> bytes;
-    constexpr explicit Table64(const std::array<std::uint8_t, 16>& t) : bytes{} {
-        for (std::size_t i = 0; i < 64; ++i) bytes[i] = t[i % 16];
-    }
-    constexpr explicit Table64(const std::array<std::uint8_t, 64>& t) : bytes(t) {}
-};
-constexpr Table64 low64{klass::low}, high64{klass::high}, allowed64{klass::allowed},
-    to_bare64{klass::to_bare};
 // 0 to 63.
-constexpr Table64 places64{[] {
+alignas(64) inline constexpr std::array<std::uint8_t, 64> places64 = [] {
     std::array<std::uint8_t, 64> t{};
     for (std::size_t i = 0; i < 64; ++i) t[i] = static_cast<std::uint8_t>(i);
     return t;
-}()};
+}();
 
-[[gnu::target("avx512f,avx512bw")]] inline static __m512i table512(const Table64& t) {
-    return _mm512_load_si512(t.bytes.data());
+// Masked: GCC warns that the unmasked broadcast reads an unset register.
+[[gnu::target("avx512f,avx512bw")]] inline static __m512i
+table512(const std::array<std::uint8_t, 16>& t) {
+    __m128i half = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data()));
+    return _mm512_maskz_broadcast_i32x4(0xffff, half);
 }
 
 // The bytes whose class has any of the bits of k.
@@ -282,8 +269,8 @@ struct ClassifyAvx512 {
         : last(_mm512_set1_epi8(klass::space)), least(_mm512_set1_epi8(0x7f)) {}
 
     [[gnu::target("avx512f,avx512bw")]] Masks block(const char* p) {
-        const __m512i low = table512(low64), high = table512(high64);
-        const __m512i allowed = table512(allowed64), to_bare = table512(to_bare64);
+        const __m512i low = table512(klass::low), high = table512(klass::high);
+        const __m512i allowed = table512(klass::allowed), to_bare = table512(klass::to_bare);
         __m512i v = _mm512_loadu_si512(p);
         __m512i c =
             _mm512_and_si512(_mm512_shuffle_epi8(low, v),
@@ -306,7 +293,7 @@ struct ClassifyAvx512 {
     // the lists have room past their last.
     [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] static void
     list(std::uint64_t m, std::size_t at, std::uint16_t*& out) {
-        __m512i places = _mm512_maskz_compress_epi8(m, table512(places64));
+        __m512i places = _mm512_maskz_compress_epi8(m, _mm512_load_si512(places64.data()));
         __m512i offsets =
             _mm512_add_epi16(_mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xf, places, 0)),
                              _mm512_set1_epi16(static_cast<short>(at)));

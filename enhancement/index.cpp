@@ -153,11 +153,6 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
     static_assert(Deposit || !Pick);
     constexpr bool List = How == Build::listed;
     std::size_t n = static_cast<std::size_t>(last - first);
-    Carry carry;
-    std::uint16_t* listed = r.start.data();
-    std::int32_t feeds = 0;
-    std::uint64_t feed_run = 0; // the run of blanks open at the block's end holds a feed
-    std::int64_t fields = 0;
     // Past the end, blanks: a real at the end of input ends there.
     std::size_t whole = n / 64, blocks = (n + 63) / 64 + (n % 64 == 0 && !is_blank(last[-1]));
     char padded[64];
@@ -166,13 +161,26 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
         std::memcpy(padded, first + 64 * whole, n % 64);
     }
     Classify classify;
+    Carry carry;
     std::uint64_t bad = 0;
-    if constexpr (List) {
-        std::size_t phase = 0; // in its record, of the block's first real
-        if constexpr (Pick) make_phases(r);
-        auto step = [&](std::size_t b, const char* p) {
-            const Masks m = classify.block(p);
-            std::uint64_t starts = 0;
+    std::uint16_t* listed = r.start.data();
+    std::int32_t feeds = 0;
+    std::int64_t fields = 0;
+    // Counting, each line after base's real begins the record after the line
+    // before's: expected counts the reals up to that record's first. With
+    // pdep, the block's reals that begin records are those that begin
+    // lines. Base's real is taken to begin a line where it begins a
+    // record: what lies before it is for the caller to check.
+    std::uint64_t feed_run = r.phase == 0; // the run of blanks open at the block's end holds a feed
+    const auto period = static_cast<std::int64_t>(r.period);
+    std::int64_t expected = (period - static_cast<std::int64_t>(r.phase)) % period + 1;
+    std::uint64_t lines_part = 0;
+    std::size_t phase = List ? 0 : r.phase; // in its record, of the block's first real
+    if constexpr (List ? Pick : Deposit) make_phases(r);
+    auto step = [&](std::size_t b, const char* p) {
+        const Masks m = classify.block(p);
+        std::uint64_t starts = 0;
+        if constexpr (List) {
             or_into(bad, check_block<true>(m, carry, starts));
             std::uint64_t listing = starts;
             if constexpr (Pick) {
@@ -185,38 +193,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
                 Classify::list(listing, 64 * b, listed);
             else // a block holds few of the fields picked
                 offsets<Popcnt, Pick ? 2 : 4>(listing, 64 * b, listed);
-            note_feeds<Popcnt>(r, b, m.feed, feeds);
-        };
-        // Two blocks a loop: more of the carry then stays in registers.
-        std::size_t b = 0;
-        for (; b + 2 <= whole; b += 2) {
-            step(b, first + 64 * b);
-            step(b + 1, first + 64 * b + 64);
-        }
-        for (; b < blocks; ++b) step(b, b < whole ? first + 64 * b : padded);
-        if constexpr (Pick) {
-            // Those of the whole records listed, and phase more.
-            const auto picks = count_ones<Popcnt>(r.pick),
-                       period = static_cast<std::int64_t>(r.period);
-            const auto begun = count_ones<Popcnt>(r.pick & ((std::uint64_t{1} << phase) - 1));
-            fields = (listed - r.start.data() - begun) / picks * period +
-                     static_cast<std::int64_t>(phase);
-        }
-    } else {
-        // Each line after base's real begins the record after the line
-        // before's: expected counts the reals up to that record's first. With
-        // pdep, the block's reals that begin records are those that begin
-        // lines. Base's real is taken to begin a line where it begins a
-        // record: what lies before it is for the caller to check.
-        feed_run = r.phase == 0;
-        const auto period = static_cast<std::int64_t>(r.period);
-        std::int64_t expected = (period - static_cast<std::int64_t>(r.phase)) % period + 1;
-        std::size_t phase = r.phase;
-        if constexpr (Deposit) make_phases(r);
-        std::uint64_t lines_part = 0;
-        auto step = [&](std::size_t b, const char* p) {
-            const Masks m = classify.block(p);
-            std::uint64_t starts = 0;
+        } else {
             bad |= check_block<false>(m, carry, starts);
             // Adding the feeds to the blanks carries out of each run of blanks
             // that holds one, into the byte after it.
@@ -239,14 +216,26 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
                 r.start_mask[b] = starts;
                 r.line_mask[b] = lines;
             }
-            note_feeds<Popcnt, How == Build::masked>(r, b, m.feed, feeds);
-        };
-        std::size_t b = 0;
-        for (; b < whole; ++b) step(b, first + 64 * b);
-        for (; b < blocks; ++b) step(b, padded);
-        if constexpr (How == Build::masked) r.line_mask[0] &= ~std::uint64_t{1};
-        // Without pdep: and no record begins after the last line.
-        r.lines_hold = lines_part == 0 && (Deposit || fields < expected);
+        }
+        note_feeds<Popcnt, How != Build::counted>(r, b, m.feed, feeds);
+    };
+    // Listing, two blocks a loop: more of the carry then stays in registers.
+    std::size_t b = 0;
+    for (; List && b + 2 <= whole; b += 2) {
+        step(b, first + 64 * b);
+        step(b + 1, first + 64 * b + 64);
+    }
+    for (; b < whole; ++b) step(b, first + 64 * b);
+    for (; b < blocks; ++b) step(b, padded);
+    if constexpr (How == Build::masked) r.line_mask[0] &= ~std::uint64_t{1};
+    // Without pdep: and no record begins after the last line.
+    if constexpr (!List) r.lines_hold = lines_part == 0 && (Deposit || fields < expected);
+    if constexpr (Pick) {
+        // Those of the whole records listed, and phase more.
+        const auto picks = count_ones<Popcnt>(r.pick);
+        const auto begun = count_ones<Popcnt>(r.pick & ((std::uint64_t{1} << phase) - 1));
+        fields =
+            (listed - r.start.data() - begun) / picks * period + static_cast<std::int64_t>(phase);
     }
     if (bad != 0 || !classify.clean()) return -1;
     if constexpr (List && !Pick) fields = listed - r.start.data();
@@ -302,14 +291,8 @@ struct Avx2 {
 // Picks: the ways can list the fields picked alone.
 template <class Ways, bool Picks = false>
 std::int64_t index_by(const char* first, const char* last, Region& r, Build how) {
-    switch (how) {
-    case Build::counted:
-        return Ways::template in<Build::counted, false>(first, last, r);
-    case Build::masked:
-        return Ways::template in<Build::masked, false>(first, last, r);
-    case Build::listed:
-        break;
-    }
+    if (how == Build::counted) return Ways::template in<Build::counted, false>(first, last, r);
+    if (how == Build::masked) return Ways::template in<Build::masked, false>(first, last, r);
     if (Picks && r.pick != 0) return Ways::template in<Build::listed, Picks>(first, last, r);
     return Ways::template in<Build::listed, false>(first, last, r);
 }
