@@ -6,7 +6,6 @@
 
 #include "index.hpp"
 #include "input.hpp"
-#include "long_field.hpp"
 #include "numbers.hpp"
 
 #include <array>
@@ -17,6 +16,18 @@
 #include <string_view>
 
 namespace enh {
+
+// A field too long to hold in the buffer, read in pieces in bounded memory:
+// what its value depends on.
+struct LongField {
+    bool negative = false;
+    bool real = false; // with a point or an exponent
+    Significant<768> mantissa;
+    std::int64_t exponent = 0; // as written after "e", clamped
+};
+// A long integer's value is clamped to long long.
+double long_value(const LongField& f);
+long long long_integer(const LongField& f);
 
 enum class Finding : std::uint8_t {
     scanned, // each field on its own

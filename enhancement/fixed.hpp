@@ -17,7 +17,10 @@ namespace enh {
 // Room that format_fixed may need: 309 integer digits, a sign, a point and six decimals.
 inline constexpr int fixed_room = 330;
 
-char* format_fixed_long(char* first, double value);
+// From 1e13 on, infinities and NaNs: rare, so kept out of line.
+[[gnu::noinline]] inline char* format_fixed_long(char* first, double value) {
+    return std::to_chars(first, first + fixed_room, value, std::chars_format::fixed, 6).ptr;
+}
 
 // The eight decimal digits of x, below 10^8, as characters, the first in the
 // lowest byte. Each step splits every lane in two, by a division made a
