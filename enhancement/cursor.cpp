@@ -111,31 +111,25 @@ bool feed_before(const Cursor& c, const char* p) {
     return p == c.region.base && c.line_began;
 }
 
-// Leaves the region at p, counting the line feeds before p; began: whether
-// a line feed lies between the last field taken and p.
-static void leave_at(Cursor& c, const char* p, bool began) {
+// Leaves the region at p, counting the line feeds before p.
+static void leave_at(Cursor& c, const char* p) {
+    c.line_began = feed_before(c, p);
     Feeds f = feeds_before(c.region, p);
     c.in.lines += f.count;
     if (f.after_last) c.in.line_start = offset_of(c.in, f.after_last);
-    c.line_began = began;
     c.in.cur = p;
     c.region.base = c.region.end = nullptr;
 }
 
 void leave_region(Cursor& c) {
-    if (in_region(c)) leave_at(c, c.in.cur, feed_before(c, c.in.cur));
+    if (in_region(c)) leave_at(c, c.in.cur);
 }
 
 // Indexes the text at the cursor, where a field starts, as a region of whole
 // reals ending in whitespace; false where it is not one. Its list holds
-// every real, or, with pick, the fields of pick of each record of period,
-// where the processor picks them.
-static bool open_region(Cursor& c, Build how, std::size_t period = 1, std::uint64_t pick = 0) {
-    c.region.pick = how == Build::listed ? pick : 0;
-    if (pick != 0) {
-        c.region.period = period;
-        c.region.phase = 0;
-    }
+// every real, or, with pick, the fields of pick of each record.
+static bool open_region(Cursor& c, Build how, std::uint64_t pick = 0) {
+    c.region.pick = pick;
     constexpr std::size_t size = Region::size;
     Input& in = c.in;
     if (offset_of(in, in.cur) < c.unchecked_end) return false;
@@ -169,7 +163,12 @@ static void leave_picked(Cursor& c) {
 }
 
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick) {
-    return !in_region(c) && open_region(c, Build::listed, period, pick);
+    if (in_region(c)) return false;
+    if (pick != 0) {
+        c.region.period = period;
+        c.region.phase = 0;
+    }
+    return open_region(c, Build::listed, pick);
 }
 
 bool skip_to_field(Cursor& c) {
@@ -179,7 +178,7 @@ bool skip_to_field(Cursor& c) {
             c.in.cur = c.region.base + c.region.start[c.token];
             return true;
         }
-        leave_at(c, c.region.end, feed_before(c, c.region.end));
+        leave_at(c, c.region.end);
     }
     std::int64_t lines = c.in.lines;
     bool more = skip_blanks(c.in);
@@ -206,21 +205,22 @@ static Next next_listed(Cursor& c, Kind kind, Field& f) {
     const Region& g = c.region;
     const char* start = g.base + g.start[c.token];
     const char* end = scan_real(start, g.end).ptr;
-    f = {start, end, c.in.end, nullptr, false};
+    f = {start, end, c.in.end};
     if (kind != Kind::real) {
         scan_result s = scan_integer(start, end);
         if (s.ec != scan_error::none) {
             // No integer begins there: it is scanned, and fits no field.
-            leave_at(c, start, feed_before(c, start));
+            leave_at(c, start);
             return Next::mismatch;
         }
         f.digits_end = s.ptr;
         if (kind == Kind::integer && s.ptr != end) {
-            // "1.0": the rest of the real is the next field's to read.
+            // "1.0": the rest of the real is the next field's to read, and
+            // no line feed lies before it.
             f.last = s.ptr;
             f.goes_on = true;
             ++c.token;
-            leave_at(c, s.ptr, false);
+            leave_at(c, s.ptr);
             return Next::taken;
         }
     }
@@ -243,7 +243,7 @@ const Region& counted_masks(Cursor& c) {
 
 void pass_region(Cursor& c) {
     c.token = c.region.tokens;
-    leave_at(c, c.region.end, feed_before(c, c.region.end));
+    leave_at(c, c.region.end);
 }
 
 Next next_field(Cursor& c, Kind kind, Field& f) {
@@ -253,15 +253,15 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
         if (n != Next::mismatch) return n;
     }
     Input& in = c.in;
-    bool real = kind == Kind::real;
-    scan_result s = scan_field(in, real);
+    scan_result s = scan_field(in, kind == Kind::real);
     if (s.ec != scan_error::none) return s.ptr == in.end ? Next::ended : Next::mismatch;
     // Reading on may move the text: where the digits end is kept as a length.
     std::ptrdiff_t digits = s.ptr ? s.ptr - in.cur : 0;
     if (s.ptr && kind == Kind::index) s = scan_field(in, true);
+    c.line_began = false;
     if (!s.ptr) {
         // Too long to hold: read in pieces.
-        f = {nullptr, nullptr, nullptr, nullptr, false};
+        f = {};
         c.long_at = position_of(in, in.cur);
         read_long(in, kind != Kind::integer, c.long_field);
         if (kind == Kind::integer) {
@@ -270,7 +270,6 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
         }
         c.field_end = offset_of(in, in.cur);
         c.field_size = 0;
-        c.line_began = false;
         return Next::taken;
     }
     // An integer's text that goes on as a real is looked at as far as the
@@ -282,7 +281,6 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
     if (c.field_size > c.field_text.size()) c.field_size = 0;
     std::memcpy(c.field_text.data(), in.cur, c.field_size);
     in.cur = s.ptr;
-    c.line_began = false;
     return Next::taken;
 }
 
@@ -290,11 +288,11 @@ Next next_line(Cursor& c, Field& f) {
     leave_region(c);
     Input& in = c.in;
     if (in.cur == in.end && !fill(in)) return Next::ended;
-    f = {in.cur, in.cur, in.end, nullptr, false};
+    f = {in.cur, in.cur, in.end};
     Position at = position_of(in, in.cur);
     if (!skip_line(in)) return Next::mismatch;
     // The line is passed: it is located where it began.
-    f = {nullptr, nullptr, nullptr, nullptr, false};
+    f = {};
     c.long_at = at;
     c.line_began = false;
     return Next::taken;

@@ -1,7 +1,6 @@
 // Stage 2's place in a text: the input, the region of it that the index
 // covers, and the next field, found by the index where the text allows and
-// scanned on its own where not. A field too long to hold in the buffer is
-// read in pieces. How a field is found stays in here: callers see fields.
+// scanned on its own where not. Callers see fields, not how they were found.
 #pragma once
 
 #include "index.hpp"
@@ -17,8 +16,8 @@
 
 namespace enh {
 
-// A field too long to hold in the buffer, read in pieces in bounded memory:
-// what its value depends on.
+// A field too long to hold in the buffer, read in pieces: what its value
+// depends on.
 struct LongField {
     bool negative = false;
     bool real = false; // with a point or an exponent
@@ -35,27 +34,19 @@ enum class Finding : std::uint8_t {
 };
 
 struct Cursor {
-    Cursor() = default;
-    Cursor(Cursor&&) = default;
-    Cursor& operator=(Cursor&&) = default;
-    // Fields point into the input's buffer, and the region into the text.
-    Cursor(const Cursor&) = delete;
-    Cursor& operator=(const Cursor&) = delete;
-
     Input in;
     Finding finding = Finding::listed;
-    // The region of the text that the index covers, if any; its line feeds
-    // are counted into in when the cursor leaves it.
+    // Its line feeds are counted into in when the cursor leaves it.
     Region region;
     std::size_t token = 0;           // the next real of the region
     std::int64_t unchecked_end = -1; // offset: text before it failed the check
     // A line feed, or the start of the input, lies between the last field
-    // taken and the text read next; kept up to date outside a region.
+    // taken and the text read next; kept outside a region.
     bool line_began = true;
     LongField long_field; // the last field too long to hold
     Position long_at;     // and where it began
     // The last field scanned on its own: where it ends, and its text where
-    // that is short (field_size 0 where not).
+    // short (field_size 0 where not).
     std::int64_t field_end = -1;
     std::array<char, 16> field_text{};
     std::size_t field_size = 0;
@@ -94,9 +85,8 @@ Next next_field(Cursor& c, Kind kind, Field& f);
 // Takes the text up to the next line feed, at least one character.
 Next next_line(Cursor& c, Field& f);
 
-// Whether a line feed lies in the whitespace just before p, a place in the
-// region where a real begins or ends; at the region's start, whether one came
-// before the region.
+// Whether a line feed lies in the whitespace just before p, where a real of
+// the region begins or ends; at the region's start, whether one came before.
 bool feed_before(const Cursor& c, const char* p);
 
 // Whether no line feed, nor the start of the input, lies between the field
@@ -112,9 +102,8 @@ inline bool goes_on_as_real(const char* p, const char* last) {
     return p < last && (*p == '.' || exponent_digits(p, last));
 }
 
-// The same in checked text, where digits end at p: a point, an exponent or
-// whitespace follows, and only whitespace lies at or below ' '.
-inline bool checked_goes_on_as_real(const char* p) { return static_cast<unsigned char>(*p) > ' '; }
+// The same in checked text, where digits end at p.
+inline bool checked_goes_on_as_real(const char* p) { return !eight::checked_blank(*p); }
 
 [[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
     return f.first ? real_value(f.first, f.last) : long_value(c.long_field);
@@ -164,17 +153,15 @@ Index index_of_real(const Cursor& c, const Field& f);
 }
 
 Position locate_anywhere(const Cursor& c, const char* p);
-// Where a field begins, with the line feeds before it in its block of the
-// region left to count, as the set bits of feeds: taken where a place may be
-// needed, as that of every result row while the tables' indexes are
-// compared, and counted only where it is.
+// Where a field begins, with the line feeds before it in its block left to
+// count as the set bits of feeds: cheap to take for every row, counted only
+// where needed.
 struct Place {
     Position at;
     std::uint64_t feeds = 0;
     Position position() const { return {at.line + count_ones(feeds), at.column}; }
 };
-// Where p, in the region and after its first byte, begins a line: its line
-// is counted without looking for where it begins.
+// Where p, in the region and after its first byte, begins a line.
 inline Place place_line_start(const Cursor& c, const char* p) {
     const Region& g = c.region;
     auto at = static_cast<std::size_t>(p - g.base);
@@ -206,8 +193,7 @@ inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
     return {&g, c.token, fields, c.in.end};
 }
 inline Field whole_field(const WholeRecord& w, std::size_t j) {
-    return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable, nullptr,
-            false};
+    return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable};
 }
 // A blank after the record is left for the next field to skip: skipping it
 // may read on, and the texts taken would move.
@@ -219,8 +205,7 @@ inline void pass_record(Cursor& c, const WholeRecord& w) {
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
 }
 
-// What the text at the cursor is where it fits no field, made only when
-// asked for: it costs a record that has none nothing.
+// What the text at the cursor is where it fits no field, made only when asked.
 struct Mismatch {
     Position at;
     std::array<char, 16> found; // found_size of them are set
@@ -243,16 +228,15 @@ void leave_region(Cursor& c);
 
 // Outside a region, where a record of period fields begins at the cursor:
 // indexes the text from it as a region that lists the fields in pick of each
-// record (Region::picked) where the processor can pick them, else every
-// real; false where it does not pass the check. Only runs of whole records
-// read a picked list: anything else leaves the region first.
+// record where the processor can pick them (Region::picked), else every real;
+// false where it fails the check. Only whole records read a picked list.
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
 // For count_reals: indexes the text at the cursor as a region without a
 // list, its lines checked against records of period reals (1 to 64), of
-// which phase come before the cursor; null where it does not pass the check.
-// Masked: with the masks of where its reals and lines begin, which
-// counted_masks makes otherwise. pass_region moves past all of its reals.
+// which phase come before the cursor; null where it fails the check. Masked:
+// with the masks of where its reals and lines begin, else made by
+// counted_masks. pass_region moves past all of its reals.
 const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked);
 const Region& counted_masks(Cursor& c);
 void pass_region(Cursor& c);

@@ -106,22 +106,11 @@ inline char* format_fixed(char* first, double value) {
 inline char* copy_fixed(char* out, const char* first) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     const char* p = first + (*first == '-');
+    int whole = 0, n = 0;
     std::uint64_t unused = 0;
-    // One digit before the point, as most have, or up to seven.
-    int whole = 1;
-    if (p[1] != '.' || !eight::checked_digit(p[0])) {
-        if (!eight::leading<true>(eight::load(p), whole, unused) || whole == 0 ||
-            (whole > 1 && *p == '0') || p[whole] != '.')
-            return nullptr;
-    }
+    if (!point_digits<true>(p, whole, n, unused)) return nullptr;
     const char* decimals = p + whole + 1;
-    int n = 0;
-    if (!eight::leading<true>(eight::load(decimals), n, unused)) {
-        if (!eight::leading<true>(eight::load(decimals + 8), n, unused)) return nullptr;
-        n += 8;
-    }
-    // Of checked text, only whitespace lies at or below ' '.
-    if (n == 0 || static_cast<unsigned char>(decimals[n]) > ' ') return nullptr;
+    if (n == 0 || !eight::checked_blank(decimals[n])) return nullptr;
     std::memcpy(out, first, 24);
     char* six = out + (decimals - first); // the six decimals written
     if (n <= 6) {

@@ -151,6 +151,8 @@ inline std::uint64_t load(const char* p) {
 // "E" and whitespace, and of these only a digit has bit 4 set.
 constexpr std::uint64_t checked_non_digits(std::uint64_t v) { return ~v & 0x1010101010101010; }
 constexpr bool checked_digit(char c) { return (c & 0x10) != 0; }
+// Of checked text, only whitespace lies at or below ' '.
+constexpr bool checked_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // How many digits v begins with, and their value: at most seven, else false.
 template <bool Checked = false>
@@ -192,9 +194,9 @@ struct Odometer {
         mask = ~std::uint64_t{0} >> (64 - 8 * size);
     }
     // Whether the checked text at p is this number whole: its digits, then
-    // whitespace, the only bytes of checked text at or below ' '.
+    // whitespace.
     [[gnu::always_inline]] bool matches(const char* p) const {
-        return ((eight::load(p) ^ text) & mask) == 0 && static_cast<unsigned char>(p[size]) <= ' ';
+        return ((eight::load(p) ^ text) & mask) == 0 && eight::checked_blank(p[size]);
     }
     [[gnu::always_inline]] void next() {
         ++value;
@@ -313,15 +315,44 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
 #endif
 }
 
+// Checked text at p laid out as one to seven digits, a point and up to
+// fifteen decimals: how many digits come before the point and after it, and
+// all of them read as one integer; false where it is not so laid out, or,
+// Canonical, where its digits before the point begin with a needless zero.
+template <bool Canonical = false>
+[[gnu::always_inline]] inline bool point_digits(const char* p, int& whole, int& fraction,
+                                                std::uint64_t& w) noexcept {
+    // One digit before the point, as most have, or up to seven.
+    whole = 1;
+    w = static_cast<std::uint64_t>(p[0] & 15);
+    if (p[1] != '.' || !eight::checked_digit(p[0])) {
+        if (!eight::leading<true>(eight::load(p), whole, w) || whole == 0 ||
+            (Canonical && whole > 1 && *p == '0') || p[whole] != '.')
+            return false;
+    }
+    // The decimals, up to eight from each word.
+    const char* f = p + whole + 1;
+    const std::uint64_t b = eight::load(f);
+    std::uint64_t part = 0;
+    if (eight::leading<true>(b, fraction, part)) {
+        w = w * eight::tens[fraction] + part;
+    } else {
+        int more = 0;
+        if (!eight::leading<true>(eight::load(f + 8), more, part)) return false;
+        w = (w * 100000000 + eight::digits(b)) * eight::tens[more] + part;
+        fraction = 8 + more;
+    }
+    return true;
+}
+
 // The value of a real at first whose next checked_reach bytes the index has
 // checked, where it is laid out as printf and Fortran write most: a sign or
-// none, then "%.10e"'s layout, or one to seven digits, a point and decimals,
-// fifteen digits in all at most, and an exponent of a sign and two digits or
-// none, as "-12.5" and "1.25E+03"; and where its value is one correctly
-// rounded operation away. False for any other text.
+// none, then "%.10e"'s layout or point_digits' with fifteen digits at most,
+// and an exponent of a sign and two digits or none, as "-12.5" and
+// "1.25E+03"; and where one correctly rounded operation gives its value.
+// False for any other text.
 [[gnu::always_inline]] inline bool checked_value(const char* first, double& x) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
-    using eight::checked_digit, eight::digits, eight::load;
     const bool negative = *first == '-';
     const char* p = first + is_sign(*first);
     std::uint64_t w = 0;
@@ -333,36 +364,18 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
             return true;
         }
     }
-    // One digit before the point, as most have, or up to seven.
-    int whole = 1;
-    w = static_cast<std::uint64_t>(p[0] & 15);
-    if (p[1] != '.' || !checked_digit(p[0])) {
-        if (!eight::leading<true>(load(p), whole, w) || whole == 0 || p[whole] != '.') return false;
-    }
-    // The decimals, up to eight from each word.
-    const char* f = p + whole + 1;
-    const std::uint64_t b = load(f);
-    int fraction = 0;
-    std::uint64_t part = 0;
-    if (eight::leading<true>(b, fraction, part)) {
-        w = w * eight::tens[fraction] + part;
-    } else {
-        int more = 0;
-        if (!eight::leading<true>(load(f + 8), more, part)) return false;
-        w = (w * 100000000 + digits(b)) * eight::tens[more] + part;
-        fraction = 8 + more;
-    }
-    if (whole + fraction > 15) return false;
+    int whole = 0, fraction = 0;
+    if (!point_digits(p, whole, fraction, w) || whole + fraction > 15) return false;
     // After the decimals of checked text: an exponent, or whitespace. Of
     // the bytes checked, only "e" and "E" match 0x45 in the bits of 0xdf,
     // only "+" and "-" match 0x29 in those of 0xf9, and a "-" has bit 2.
-    const char* e = f + fraction;
+    const char* e = p + whole + 1 + fraction;
     int exponent = -fraction;
     if ((*e & 0xdf) == 0x45) {
         std::uint32_t word = 0;
         std::memcpy(&word, e, 4);
         // "e", a sign and two digits, and no third.
-        if ((word & 0x1010f9df) != 0x10102945 || checked_digit(e[4])) return false;
+        if ((word & 0x1010f9df) != 0x10102945 || eight::checked_digit(e[4])) return false;
         int written = static_cast<int>((word >> 16 & 15) * 10 + (word >> 24 & 15));
         exponent += word & 0x400 ? -written : written;
     }
