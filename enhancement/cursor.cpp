@@ -79,7 +79,6 @@ long long long_integer(const LongField& f) {
     return integer_of_digits(f.negative, m.digits.data(), m.digits.data() + m.count);
 }
 
-
 Cursor file_cursor(std::FILE* file, Finding finding, std::size_t block) {
     Cursor c;
     c.in = file_input(file, block);
@@ -187,13 +186,8 @@ bool skip_to_field(Cursor& c) {
 }
 
 Index index_of_real(const Cursor& c, const Field& f) {
-    double x = 0;
-    if (f.first) {
-        x = real_value(f.first, f.last);
-    } else {
-        if (!c.long_field.real) return {long_integer(c.long_field), true};
-        x = long_value(c.long_field);
-    }
+    if (!f.first && !c.long_field.real) return {long_integer(c.long_field), true};
+    const double x = real_of(c, f);
     // The whole part, clamped to long long.
     constexpr double limit = 0x1p63;
     long long whole = x >= limit ? LLONG_MAX : x < -limit ? LLONG_MIN : static_cast<long long>(x);
@@ -215,8 +209,7 @@ static Next next_listed(Cursor& c, Kind kind, Field& f) {
         }
         f.digits_end = s.ptr;
         if (kind == Kind::integer && s.ptr != end) {
-            // "1.0": the rest of the real is the next field's to read, and
-            // no line feed lies before it.
+            // "1.0": the rest of the real is the next field's to read.
             f.last = s.ptr;
             f.goes_on = true;
             ++c.token;

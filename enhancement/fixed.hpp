@@ -97,12 +97,11 @@ inline char* format_fixed(char* first, double value) {
 }
 
 // Writes what format_fixed writes for the double of the checked text at
-// first, where it is that already but for its last decimals: an optional
-// minus, one to seven digits that begin with no zero but 0 alone, a point
-// and one to fifteen decimals, then whitespace. Null, having written nothing
-// of use, where it is not so, or where the decimals past six do not decide
-// how the six round, or a carry would reach the integer part. Writes up to
-// 24 bytes. Inline, as the runs of datos.txt call it twice a record.
+// first, where that text is so written but for its decimals past six: a
+// minus or none, point_digits' layout with a decimal at least and no needless
+// zero, and whitespace. Null where it is not, where the decimals past six do
+// not decide how the six round, or where a carry would reach the integer
+// part. Writes up to 24 bytes.
 inline char* copy_fixed(char* out, const char* first) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     const char* p = first + (*first == '-');

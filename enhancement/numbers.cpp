@@ -37,9 +37,8 @@ struct Decimal {
     bool negative = false;
 };
 
-// The grammar of a real. Scans the real at first in [first, last) for where
-// it ends (d.end; false where no real begins there) and, with Digits, for its
-// digits.
+// The grammar of a real: where the real at first ends (d.end; false where
+// none begins there) and, with Digits, its digits.
 template <bool Digits>
 [[gnu::always_inline]] static inline bool scan_real_as(const char* first, const char* last,
                                                        Decimal& d) {
@@ -100,26 +99,19 @@ scan_result scan_integer(const char* first, const char* last) noexcept {
     return {q, q == p ? scan_error::invalid : scan_error::none};
 }
 
-// The value of the decimal text [first, last), which has no sign; leading:
-// the power of ten of its first significant digit, which decides between an
-// infinity and a zero where it is out of range.
-static double text_value(const char* first, const char* last, std::int64_t leading) {
-    double value = 0;
-    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range)
-        value = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    return value;
-}
-
 double real_value(const char* first, const char* last) noexcept {
     Decimal d;
     scan_real_as<true>(first, last, d);
     if (d.exact && d.digits <= std::uint64_t{1} << 53 && d.exponent >= -22 && d.exponent <= 22)
         return exact_value(d.digits, d.exponent, d.negative);
     double value = 0;
-    if (d.digits != 0) {
+    if (d.digits != 0 && std::from_chars(first + is_sign(*first), d.end, value).ec ==
+                             std::errc::result_out_of_range) {
+        // The power of ten of the first significant digit tells an infinity
+        // from a zero.
         std::int64_t leading = d.exponent;
         for (std::uint64_t w = d.digits; w >= 10; w /= 10) ++leading;
-        value = text_value(first + is_sign(*first), d.end, leading);
+        value = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return d.negative ? -value : value;
 }

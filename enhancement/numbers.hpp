@@ -6,16 +6,10 @@
 //   sign     = "+" | "-"
 //
 // A field takes the longest text that fits its grammar: "1.0" read as an
-// integer is "1", and ".0" is left for the next field; "2e+x" read as a real
-// is "2". A real has the correctly rounded double of its decimal text, and a
-// text beyond the range of double reads as rounding gives it: an infinity, a
-// zero or a subnormal. An integer beyond the range of long long is clamped to
-// it. Nothing here skips whitespace, allocates or throws.
-//
-// The grammar of a real is written once, in numbers.cpp. A field too long to
-// hold is read in pieces through the same parts: sign_of, exponent_digits,
-// Significant and add_exponent_digit. checked_value reads only the layouts
-// that most writers use, and leaves any other text to real_value.
+// integer is "1", and "2e+x" read as a real is "2". A real has the correctly
+// rounded double of its text, out of range an infinity, a zero or a
+// subnormal as rounding gives; an integer out of range is clamped to long
+// long. Nothing here skips whitespace, allocates or throws.
 #pragma once
 
 #include <array>
@@ -38,8 +32,7 @@ constexpr bool is_sign(char c) { return c == '+' || c == '-'; }
 
 enum class scan_error : std::uint8_t {
     none,    // a field was taken; ptr is just past it
-    invalid, // no field starts at first; ptr is the first character that does
-             // not fit (last if the text ran out)
+    invalid, // none starts at first; ptr is the first character that does not fit
 };
 
 struct scan_result {
@@ -69,8 +62,7 @@ inline const char* exponent_digits(const char* p, const char* last) {
     return p < last && is_digit(*p) ? p : nullptr;
 }
 
-// Clamped far beyond any exponent that can change a double, so that no text
-// overflows it.
+// Clamped far beyond any exponent that can change a double.
 inline std::int64_t add_exponent_digit(std::int64_t exponent, char digit) {
     constexpr std::int64_t clamp = 1'000'000'000'000;
     exponent = exponent * 10 + (digit - '0');
@@ -99,9 +91,8 @@ template <std::size_t N> struct Significant {
     }
 };
 
-// digits * 10^exponent where digits is at most 2^53 and exponent within 22
-// either way: both are exact doubles, and one correctly rounded operation
-// gives the value.
+// digits * 10^exponent, for digits up to 2^53 and exponents within 22: both
+// are exact doubles, and one correctly rounded operation gives the value.
 [[gnu::always_inline]] inline double exact_value(std::uint64_t digits, std::int64_t exponent,
                                                  bool negative) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -118,8 +109,7 @@ long long integer_value(const char* first, const char* last) noexcept;
 // The integer of the digits [first, last), the first of them not zero.
 long long integer_of_digits(bool negative, const char* first, const char* last) noexcept;
 
-// Eight characters at a time, the first in the lowest byte, where the
-// machine is little-endian.
+// Eight characters at a time, the first in the lowest byte (little-endian).
 namespace eight {
 
 // A set high bit in each byte that is no digit.
@@ -166,13 +156,11 @@ template <bool Checked = false>
 
 } // namespace eight
 
-// How many bytes from a real's first the readers of checked text may read:
-// checked_value, copy_fixed, and an index's Odometer and eight::leading.
+// How many bytes from a real's first the readers of checked text may read.
 inline constexpr std::ptrdiff_t checked_reach = 32;
 
-// A number counted up one at a time with its text beside it, to be compared
-// with a numbered table's next index in place of reading it. From 10^7 on it
-// matches nothing.
+// A number counted up with its text beside it, compared with a numbered
+// table's next index in place of reading it. From 10^7 on it matches nothing.
 struct Odometer {
     std::uint64_t text = 0, mask = 0xff; // a NUL, which checked text holds none of
     std::uint64_t one = 0;               // one at the last digit
@@ -240,12 +228,9 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     using eight::digits, eight::load;
     if (eight::checked_digit(p[16])) return false;
     const std::uint64_t a = load(p), b = load(p + 8);
-    std::uint64_t a_layout = 0, a_bits = 0, b_layout = 0, b_bits = 0;
-    std::memcpy(&a_layout, layout, 8);
-    std::memcpy(&b_layout, layout + 8, 8);
-    std::memcpy(&a_bits, bits, 8);
-    std::memcpy(&b_bits, bits + 8, 8);
-    if ((((a ^ a_layout) & a_bits) | ((b ^ b_layout) & b_bits)) != 0) return false;
+    const auto* l = reinterpret_cast<const char*>(layout);
+    const auto* m = reinterpret_cast<const char*>(bits);
+    if ((((a ^ load(l)) & load(m)) | ((b ^ load(l + 8)) & load(m + 8))) != 0) return false;
     // The exponent's two digits, tens in the low byte: times 2560 + 1, the
     // second byte holds its value.
     written = static_cast<std::int64_t>(((b >> 48 & 0x0f0f) * 2561) >> 8 & 0xff);
