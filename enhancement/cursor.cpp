@@ -9,9 +9,8 @@
 
 namespace enh {
 
-// The look-ahead is bounded, so a long run of number characters is read
-// once. A field that could go on past a quarter of the buffer, and past 64
-// characters, is too long to hold.
+// A field that could go on past a quarter of the buffer, and past 64
+// characters, is too long to hold: a long run is then read only once.
 static scan_result scan_field(Input& in, bool real) {
     const auto longest =
         static_cast<std::ptrdiff_t>(std::max<std::size_t>(in.buffer.size() / 4, 64));
@@ -71,8 +70,7 @@ double long_value(const LongField& f) {
     return real_value(text + !f.negative, p);
 }
 
-// The value of a long integer, clamped to long long: every digit of a
-// number of no more than 768 is kept.
+// Every digit of an integer that fits long long is kept.
 long long long_integer(const LongField& f) {
     const Significant<768>& m = f.mantissa;
     if (m.point > static_cast<std::int64_t>(m.count)) return f.negative ? LLONG_MIN : LLONG_MAX;
@@ -125,8 +123,7 @@ void leave_region(Cursor& c) {
 }
 
 // Indexes the text at the cursor, where a field starts, as a region of whole
-// reals ending in whitespace; false where it is not one. Its list holds
-// every real, or, with pick, the fields of pick of each record.
+// reals ending in whitespace; false where it is not one.
 static bool open_region(Cursor& c, Build how, std::uint64_t pick = 0) {
     c.region.pick = pick;
     constexpr std::size_t size = Region::size;
@@ -155,8 +152,7 @@ static bool open_region(Cursor& c, Build how, std::uint64_t pick = 0) {
     return true;
 }
 
-// A picked list lists only some of the reals: the fields are then found on
-// their own.
+// A picked list lists only some reals: fields are then found on their own.
 static void leave_picked(Cursor& c) {
     if (in_region(c) && c.region.picked) leave_region(c);
 }
@@ -229,11 +225,6 @@ const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bo
     return open_region(c, masked ? Build::masked : Build::counted) ? &c.region : nullptr;
 }
 
-const Region& counted_masks(Cursor& c) {
-    index_masks(c.region);
-    return c.region;
-}
-
 void pass_region(Cursor& c) {
     c.token = c.region.tokens;
     leave_at(c, c.region.end);
@@ -265,8 +256,7 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
         c.field_size = 0;
         return Next::taken;
     }
-    // An integer's text that goes on as a real is looked at as far as the
-    // look-ahead reaches.
+    // goes_on looks only as far as the look-ahead reaches.
     f = {in.cur, s.ptr, in.end, kind == Kind::real ? nullptr : in.cur + digits,
          kind == Kind::integer && goes_on_as_real(s.ptr, in.end)};
     c.field_end = offset_of(in, s.ptr);

@@ -96,8 +96,7 @@ inline bool inside_line(const Cursor& c, const char* p) {
     return !((p > c.region.base && p[-1] == '\n') || feed_before(c, p));
 }
 
-// Whether an integer's text that ends at p goes on as a real's: a point, or
-// an exponent.
+// Whether an integer's text ending at p goes on as a real's: a point or an exponent.
 inline bool goes_on_as_real(const char* p, const char* last) {
     return p < last && (*p == '.' || exponent_digits(p, last));
 }
@@ -179,8 +178,7 @@ inline Place place(const Cursor& c, const Field& f) {
 inline Position locate(const Cursor& c, const char* p) { return place(c, p).position(); }
 inline Position locate(const Cursor& c, const Field& f) { return place(c, f).position(); }
 
-// The next record's fields, where they lie whole in the region: they can
-// then be read without reading on.
+// The next record's fields, where they lie whole in the region to be read without reading on.
 struct WholeRecord {
     const Region* region = nullptr; // null: they do not
     std::size_t token = 0;
@@ -214,8 +212,7 @@ struct Mismatch {
     // The field just before the text found, where nothing lies between them.
     std::array<char, 16> before;
     std::size_t before_size;
-    // "UTF-16" or "UTF-32" where the text found shows that the input is so
-    // encoded: NUL bytes, or a byte order mark of either.
+    // "UTF-16" or "UTF-32" where NUL bytes or a byte order mark show it.
     const char* encoding;
     bool leads_line; // only whitespace lies before it on its line
 };
@@ -238,7 +235,10 @@ bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 // with the masks of where its reals and lines begin, else made by
 // counted_masks. pass_region moves past all of its reals.
 const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked);
-const Region& counted_masks(Cursor& c);
+inline const Region& counted_masks(Cursor& c) {
+    index_masks(c.region);
+    return c.region;
+}
 void pass_region(Cursor& c);
 
 } // namespace enh

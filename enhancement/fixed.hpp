@@ -45,23 +45,16 @@ inline char* write_millionths(char* p, std::uint64_t m) {
         return p + 8;
     }
     std::uint64_t whole = m / 1000000;
-    if (whole < 10)
-        *p++ = static_cast<char>('0' + whole);
-    else
-        p = std::to_chars(p, p + 20, whole).ptr;
+    p = std::to_chars(p, p + 20, whole).ptr;
     *p++ = '.';
     std::uint64_t fraction = eight_digits(static_cast<std::uint32_t>(m - whole * 1000000));
-    if constexpr (std::endian::native == std::endian::little) {
-        fraction >>= 16;
-    } else {
-        fraction = __builtin_bswap64(fraction) << 16;
-    }
+    fraction = std::endian::native == std::endian::little ? fraction >> 16
+                                                          : __builtin_bswap64(fraction) << 16;
     std::memcpy(p, &fraction, 8);
     return p + 6;
 }
 
-// Writes value at first, which has room for fixed_room characters, and
-// returns the end.
+// Writes value at first, which has room for fixed_room characters.
 inline char* format_fixed(char* first, double value) {
     const double magnitude = std::fabs(value);
     const bool small = magnitude < 2147.0;
@@ -80,8 +73,7 @@ inline char* format_fixed(char* first, double value) {
             return write_millionths(p, static_cast<std::uint32_t>(nearest));
     }
     // Else the value in millionths below 1e13, m * 2^e * 10^6 = m * 5^6 *
-    // 2^(e+6), is an exact 128-bit product, rounded half to even as printf
-    // rounds.
+    // 2^(e+6), is an exact 128-bit product, rounded half to even.
     __extension__ using u128 = unsigned __int128;
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int biased = static_cast<int>((bits >> 52) & 0x7ff);

@@ -107,8 +107,7 @@ double real_value(const char* first, const char* last) noexcept {
     double value = 0;
     if (d.digits != 0 && std::from_chars(first + is_sign(*first), d.end, value).ec ==
                              std::errc::result_out_of_range) {
-        // The power of ten of the first significant digit tells an infinity
-        // from a zero.
+        // The first significant digit's power of ten tells infinity from zero.
         std::int64_t leading = d.exponent;
         for (std::uint64_t w = d.digits; w >= 10; w /= 10) ++leading;
         value = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;

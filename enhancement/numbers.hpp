@@ -221,7 +221,8 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     0xf0, 0xff, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xdf, 0xf9, 0xf0, 0xf0};
 // clang-format on
 
-// The reference for the others, which take fewer instructions.
+// The reference for scientific_digits, which takes fewer instructions where
+// the machine reads sixteen bytes at once.
 [[gnu::always_inline]] inline bool portable(const char* p, std::uint64_t& mantissa,
                                             std::int64_t& written) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -239,12 +240,15 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     return true;
 }
 
-// Sixteen bytes at once, the digits' values paired by weights of ten and
-// one, then of a hundred and one, then of ten thousand and one: the point,
-// "e" and sign weigh nothing.
+} // namespace scientific
+
+// The same, sixteen bytes at once where the machine can: the digits' values
+// paired by weights of ten and one, then of a hundred and one, then of ten
+// thousand and one, the point, "e" and sign weighing nothing.
 #if defined(__SSE2__) && defined(__x86_64__)
-[[gnu::always_inline]] inline bool sse2(const char* p, std::uint64_t& mantissa,
-                                        std::int64_t& written) noexcept {
+[[gnu::always_inline]] inline bool scientific_digits(const char* p, std::uint64_t& mantissa,
+                                                     std::int64_t& written) noexcept {
+    using scientific::layout, scientific::bits;
     if (eight::checked_digit(p[16])) return false;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i off =
@@ -264,10 +268,10 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     mantissa = (both & 0xffffffff) * 10000 + (both >> 32);
     return true;
 }
-#endif
-#if defined(__aarch64__) && defined(__ARM_NEON)
-[[gnu::always_inline]] inline bool neon(const char* p, std::uint64_t& mantissa,
-                                        std::int64_t& written) noexcept {
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+[[gnu::always_inline]] inline bool scientific_digits(const char* p, std::uint64_t& mantissa,
+                                                     std::int64_t& written) noexcept {
+    using scientific::layout, scientific::bits;
     if (eight::checked_digit(p[16])) return false;
     const uint8x16_t v = vld1q_u8(reinterpret_cast<const std::uint8_t*>(p));
     const uint8x16_t off = vandq_u8(veorq_u8(v, vld1q_u8(layout)), vld1q_u8(bits));
@@ -285,20 +289,12 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
         vgetq_lane_u32(fours, 2);
     return true;
 }
-#endif
-} // namespace scientific
-
-// The widest of those that the machine has.
+#else
 [[gnu::always_inline]] inline bool scientific_digits(const char* p, std::uint64_t& mantissa,
                                                      std::int64_t& written) noexcept {
-#if defined(__SSE2__) && defined(__x86_64__)
-    return scientific::sse2(p, mantissa, written);
-#elif defined(__aarch64__) && defined(__ARM_NEON)
-    return scientific::neon(p, mantissa, written);
-#else
     return scientific::portable(p, mantissa, written);
-#endif
 }
+#endif
 
 // Checked text at p laid out as one to seven digits, a point and up to
 // fifteen decimals: how many digits come before the point and after it, and
