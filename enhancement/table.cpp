@@ -23,8 +23,7 @@ static void say(Reading& t, Said what, About about = About::anything) {
     t.held->push_back({t.row, std::move(what), about});
 }
 
-// Whether the first line of a result table reads as one of its rows, and
-// where it is.
+// Whether a result table's first line reads as one of its rows, and where it is.
 static bool first_line_is_row(Cursor& c, Position& at) {
     constexpr std::size_t longest = 4096; // a longer line is no row
     Input& in = c.in;
@@ -49,8 +48,7 @@ bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& r
         for (auto [name, c] : tables) {
             Position at;
             if (first_line_is_row(*c, at)) report(program, header_holds_numbers(name, at));
-            // An empty first line, which "%[^\n]" takes nothing of, or file,
-            // also ends the header.
+            // An empty first line or file, of which "%[^\n]" takes nothing, also ends the header.
             Discard nothing;
             apply(*c, header_template, nothing);
         }
@@ -66,8 +64,7 @@ bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& r
 
 namespace {
 
-// As a record begins: its place, where the lines or the comparison of
-// indexes need it.
+// As a record begins: its place, where the lines or the comparison of indexes need it.
 struct Start {
     const Reading& reading;
     bool compare;
@@ -101,8 +98,7 @@ struct RowSink : Start {
     }
 };
 
-// A record's rcore and fcoat at out, each as "%lf" writes it and a tab; and
-// where one that is not zero is written as zero.
+// A record's rcore and fcoat at out, each as "%lf" writes it and a tab; where one not 0 prints 0.
 struct RecordSink : Start {
     const ParameterTable& t;
     char* out;
@@ -112,8 +108,7 @@ struct RecordSink : Start {
 
     RecordSink(const ParameterTable& table, char* text)
         : Start(table, false), t(table), out(text) {}
-    // Far: the field lies checked_reach bytes or more before the end of the
-    // region, which has checked its text: text already so written is copied.
+    // Far: checked_reach or more bytes before the checked region's end; text so written is copied.
     template <bool Far = false>
     [[gnu::always_inline]] void real(std::size_t k, Cursor& c, const Field& f) {
         if constexpr (Far) {
@@ -140,8 +135,8 @@ struct RecordSink : Start {
 
 } // namespace
 
-// What a table says after a record: that it begins inside a line, that its
-// index is not whole, or what stops the table. False where it is not whole.
+// Says after a record that it began inside a line, its index is not whole, or what stops the table
+// (then false).
 template <class T> static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
     constexpr bool records = std::is_same_v<T, ParameterTable>;
     Cursor& c = t.cursor;
@@ -194,8 +189,7 @@ template <class T>
     return true;
 }
 
-// Reads the next result row into b's row k; false, with NaN for its value,
-// where the table lacks any of it.
+// Reads the next result row into b's row k; false, its value NaN, where the table lacks any of it.
 static bool read_one(ResultTable& t, ResultRows& b, std::size_t k, std::size_t&) {
     b.value[k] = missing;
     if (t.stopped) return false;
@@ -229,8 +223,7 @@ static constexpr std::uint64_t run_fields(const Template& t) {
     return fields;
 }
 
-// Where field j of a record lies in a list, from the record's first, and
-// how many fields of each record it lists: those of pick where picked.
+// Where a list gives a record's field j from its first, and how many per record: pick's if picked.
 static constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::size_t j) {
     return picked ? static_cast<std::size_t>(std::popcount(pick & ((std::uint64_t{1} << j) - 1)))
                   : j;
@@ -246,8 +239,7 @@ static const char* record_start(const Region& g, std::size_t token, std::size_t 
     return g.base + g.start[listed_record(g, token, width)];
 }
 
-// Moves t past n records of width fields of its region, each beginning a
-// line, as finish_record would one by one.
+// Moves t past n region records of width fields, each beginning a line, as finish_record would.
 static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     if (n == 0) return;
     Cursor& c = t.cursor;
@@ -269,10 +261,9 @@ static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     t.row += static_cast<std::int64_t>(n);
 }
 
-// Before a run, where no region holds a whole record from the cursor on: a
-// new region, listing the fields of pick alone where the processor picks
-// them, but every field after one was read field by field, which a picked
-// list cannot serve.
+// Before a run, where no region holds a whole record from the cursor on: a new one, listing pick's
+// fields alone where the processor picks them, but every field after a record was read field by
+// field, which a picked list cannot serve.
 static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
@@ -282,27 +273,23 @@ static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     t.picking = true;
 }
 
-// Whether the region holds more records from the cursor on than a run
-// leaves to apply near its end.
+// Whether the region holds more records past the cursor than a run leaves to apply near its end.
 static bool far_from_region_end(const Cursor& c, std::size_t width) {
     return c.region.base && c.region.tokens - c.token >= 4 * width;
 }
 
-// Where a run may begin: after the first record, in a region.
 static bool may_run(const Reading& t) {
     return t.cursor.region.base && !t.stopped && t.records > 0;
 }
 
-// Whether a record's first field in the region, whose text begins at base,
-// begins a line.
+// Whether a record's first field, in the region whose text begins at base, begins a line.
 static bool begins_line(const Cursor& c, const char* first, const char* base) {
     return first != base ? first[-1] == '\n'
                          : c.line_began && offset_of(c.in, first) == c.in.line_start;
 }
 
-// What a run reads, in locals that the stores to a block cannot change: how
-// many whole records it may take, the region's text, the input's end, and
-// the list from the first record's fields on, stride fields a record.
+// What a run reads, in locals that stores to a block cannot change: how many whole records it may
+// take, the region's text, the input's end, and the list from the first record on, stride a record.
 struct RunView {
     std::size_t rows;
     const char *base, *end, *readable;
@@ -322,10 +309,9 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
             listed_per_record(g.picked, g.pick, width)};
 }
 
-// How many records of v come before the first whose field at lies less than
-// reach before the region's end: those a run reads without asking how far
-// it may read. Out of line, as are the rare paths below, so that the runs'
-// loops keep their registers.
+// How many records of v precede the first whose field at lies under reach from the region's end:
+// those a run reads without asking how far it may. Out of line, as the rare paths below, so that
+// the runs' loops keep their registers.
 [[gnu::noinline]] static std::size_t rows_clear_of_end(const RunView& v, std::size_t at,
                                                        std::ptrdiff_t reach) {
     std::size_t rows = v.rows;
@@ -340,11 +326,9 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
     return real_value(text, v.end);
 }
 
-// Reads result rows into b from its row k on while they lie whole in the
-// region and have nothing to say: each begins a line, its index is digits
-// alone and its place's where checked, and its value no zero to warn about.
-// Gives how many it read. Picked: the list is picked, which fixes where it
-// gives the fields.
+// Reads result rows into b from its row k on, giving how many, while they lie whole in the region
+// with nothing to say: each begins a line, its index is digits alone (its place's where checked),
+// its value no zero to warn about. Picked: the list is picked, which fixes where it gives fields.
 template <bool Picked>
 static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std::int64_t last) {
     Cursor& c = t.cursor;
@@ -361,12 +345,10 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
     const bool zero_matters = t.pure && !t.warned_zero;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
-    // Where compared, each row's place is the line after the row before's,
-    // which is checked once they are read.
+    // Where compared, each row's place is the line after the one before's, checked after the run.
     const std::int64_t first_line =
         compare && v.rows > 0 ? place_line_start(c, v.base + start[0]).position().line : 0;
-    // The index each row is expected to have is counted on as text, which
-    // most rows' first bytes match.
+    // Each row's expected index is counted on as text, which most rows' first bytes match.
     Odometer counted(check_order ? t.first_index + t.row : 0);
     // It reads eight bytes from a row's first, which a whole record holds.
     static_assert(2 * width - 1 >= 8);
@@ -416,9 +398,8 @@ static std::size_t read_run(ResultTable& t, ResultRows& b, std::size_t k, std::i
                                   : read_run_in<false>(t, b, k, last);
 }
 
-// Writes the next record's "rcore\tfcoat\t" to b's text at used, as its
-// row k, and moves used past it; "nan\tnan\t", and false, where the table
-// lacks any of it.
+// Writes the next record's "rcore\tfcoat\t" to b's text at used, as row k, moving used past it;
+// "nan\tnan\t", and false, where the table lacks any of it.
 static bool read_one(ParameterTable& t, Records& b, std::size_t k, std::size_t& used) {
     char* const first = b.text.data() + used;
     char* out = nullptr;
@@ -445,8 +426,8 @@ static bool read_one(ParameterTable& t, Records& b, std::size_t k, std::size_t& 
     return whole;
 }
 
-// The same for records of datos.txt, written from b's text at used on; it
-// stops before one whose rcore or fcoat would be said to print as zero.
+// A run of datos.txt records, written to b's text from used on; it stops before one whose rcore or
+// fcoat would be said to print as zero.
 static std::size_t read_run(ParameterTable& t, Records& b, std::size_t k, std::int64_t last,
                             std::size_t& used) {
     Cursor& c = t.cursor;

@@ -1,8 +1,6 @@
-// The three tables that enhance reads in step, a block of rows at a time
-// through the template rules: the pure result table and the result table,
-// of which it keeps each row's index and value, and datos.txt, of which it
-// keeps each record's rcore and fcoat as the table writes them. What a table
-// says of a row is held with the block, to be said in its place.
+// The three tables enhance reads in step, a block of rows at a time by the template rules: the pure
+// and the result table (each row's index and value) and datos.txt (each record's rcore and fcoat as
+// the table writes them). What a table says of a row is held with the block, to say in its place.
 #pragma once
 
 #include "cursor.hpp"
@@ -21,10 +19,8 @@
 
 namespace enh {
 
-// What a held message is about, where another may say it better: the rows
-// out of their order (where the two tables' indexes part at that row), or
-// more rows after the N-th (where datos.txt has more records too, as N.txt
-// is then older).
+// What a held message is about, where another may say it better: rows out of order (where the
+// indexes part at that row), more rows after the N-th (where datos.txt has more too: N.txt is old).
 enum class About : std::uint8_t { anything, order, more_rows };
 
 struct Message {
@@ -33,8 +29,7 @@ struct Message {
     About about = About::anything;
 };
 
-// A block of a table's rows. Its arrays are written a row at a time and read
-// only below count: they start unset, not zeroed.
+// A block of a table's rows. Written a row at a time and read below count, its arrays start unset.
 struct Block {
     Block() noexcept {}
     static constexpr std::size_t capacity = 2048;
@@ -43,30 +38,27 @@ struct Block {
     std::array<bool, capacity> whole; // the table gave the row whole
     std::vector<Message> messages;
     std::int64_t fails_at = -1; // a read failed: the run ends at this row
-    // From this row on a field missing or extra has shifted the rows (one
-    // began inside a line): their indexes tell nothing more.
+    // From this row a missing or extra field shifted the rows (one began inside a line): their
+    // indexes tell nothing more.
     std::int64_t shifted_from = -1;
-    // How the rows were read: in runs, and what the runs' fast reading left
-    // to the careful one. The tests check that clean rows take the fast ways.
+    // Rows read in runs, and what runs left to careful reading: tests check clean rows go fast.
     struct Taken {
         std::uint32_t in_runs, careful_values, careful_indexes, formatted;
     } taken{};
 };
 
-// A result table's rows: the value (NaN where lacking), the index, and where
-// it stands while the indexes are compared.
+// A result table's rows: value (NaN where lacking), index, and its place as indexes are compared.
 struct ResultRows : Block {
     std::array<double, capacity> value;
     std::array<long long, capacity> index;
     std::array<Unset<Place>, capacity> index_at;
-    // Each whole row's index is first_index and its row, as checked.
+    // Each whole row's index is first_index plus its row, as checked.
     bool counted = false;
     long long first_index = 0;
 };
 
-// Records of datos.txt: "rcore\tfcoat\t" of each, ending at text_end. The
-// text has room for records of usual length; a block ends early where they
-// are long.
+// Records of datos.txt: "rcore\tfcoat\t" of each, ending at text_end. text has room for records of
+// usual length; a block of long ones ends early.
 struct Records : Block {
     static constexpr std::size_t text_room = capacity * 48;
     static constexpr std::size_t record_room = 2 * fixed_room + 2;
@@ -74,9 +66,8 @@ struct Records : Block {
     std::array<std::uint32_t, capacity> text_end;
 };
 
-// What every table keeps as it reads its rows rows. After its first problem
-// it gives no more values, which would be meant for other rows. Only
-// table.cpp changes it.
+// What a table keeps as it reads its rows, changed only in table.cpp. After its first problem it
+// gives no more values, which would be meant for other rows.
 struct Reading {
     Reading(const char* program_name, const char* file, const Variant& v, Cursor text,
             long long count)
@@ -96,13 +87,11 @@ struct Reading {
     RecordLines lines{};
     bool warned_lines = false;
     std::int64_t shifted_from = -1;
-    // No record of the region has been read field by field: the next may
-    // list only the fields that runs read.
+    // No record of the region was read field by field: the next may list only the runs' fields.
     bool picking = true;
 };
 
-// The pure result table or the result table. While compare holds, the walk
-// compares the two tables' indexes and needs to know where each stands.
+// The pure or the result table. While compare holds, the walk compares indexes and needs places.
 struct ResultTable : Reading {
     ResultTable(const char* program_name, const char* file, bool of_pure, const Variant& v,
                 Cursor text, long long count, const std::atomic<bool>& comparing)
@@ -112,8 +101,7 @@ struct ResultTable : Reading {
     const bool pure;
     const std::atomic<bool>* const compare;
     bool warned_index = false, warned_zero = false;
-    // A table whose first row has the index 0 or 1 is expected to go on
-    // from it by one a row.
+    // The first row's index is 0 or 1: the rest are expected to count on from it by one a row.
     bool numbered = false;
     long long first_index = 0;
     bool out_of_order = false; // a row's index was not its place's
@@ -128,13 +116,12 @@ struct ParameterTable : Reading {
 inline const char* unit(const ResultTable&) { return "row"; }
 inline const char* unit(const ParameterTable&) { return "record"; }
 
-// Skips the result tables' header lines, warning where one holds a row;
-// false, with an error, where a table cannot be read.
+// Skips the result tables' headers, warning where one holds a row; false, with an error, where a
+// table cannot be read.
 bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result);
 
-// Fills b with the next rows; false once they are done or a read failed.
-// Rows that lie whole in checked text and have nothing to say are read in
-// runs, which read what apply reads (the fuzzer compares the two).
+// Fills b with the next rows; false once they are done or a read failed. Rows whole in checked text
+// with nothing to say are read in runs, which read what apply reads (the fuzzer compares the two).
 bool fill_rows(ResultTable& t, ResultRows& b, bool runs = true);
 bool fill_rows(ParameterTable& t, Records& b, bool runs = true);
 
