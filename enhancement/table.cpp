@@ -135,8 +135,7 @@ struct RecordSink : Start {
 
 } // namespace
 
-// Says after a record that it began inside a line, its index is not whole, or what stops the table
-// (then false).
+// Says a record began inside a line, its index is not whole, or what stops the table (then false).
 template <class T> static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
     constexpr bool records = std::is_same_v<T, ParameterTable>;
     Cursor& c = t.cursor;

@@ -35,17 +35,15 @@ std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
     return next;
 }
 
-// Whether the indexes of the result tables' rows p and r part from where
-// the first compared stood, which sets it.
+// Whether the indexes of rows p and r part from where the first compared stood, which sets it.
 bool Walk::parts(std::size_t p, std::size_t r) {
     const wide apart = wide{result_rows_->index[r]} - pure_rows_->index[p];
     if (!apart_) apart_ = apart;
     return apart != *apart_;
 }
 
-// The first row from i on, before run, where the indexes part. Where both
-// blocks' indexes count up from their tables' first, the same difference
-// holds throughout, and the rows need no look.
+// The first row from i on, before run, where the indexes part. Where both blocks' indexes count up
+// from their tables' first, the difference holds throughout and the rows need no look.
 [[gnu::noinline]] std::int64_t Walk::quiet_until(std::int64_t i, std::int64_t run) {
     const ResultRows &pr = *pure_rows_, &rr = *result_rows_;
     for (; i < run; ++i) {
@@ -103,8 +101,7 @@ bool Walk::next(Stretch& s) {
     s = {&pr, &rr, records, i, i + 1};
     const std::int64_t run =
         std::min({next_to_say(P, i), next_to_say(R, i), next_to_say(D, i), rows_});
-    // A table whose rows a missing or extra field has shifted says nothing
-    // more by its indexes.
+    // A table whose rows a missing or extra field shifted says nothing more by its indexes.
     const bool compare = compare_.load(std::memory_order_relaxed) &&
                          !(pr.shifted_from >= 0 && pr.shifted_from <= i) &&
                          !(rr.shifted_from >= 0 && rr.shifted_from <= i);
@@ -120,8 +117,7 @@ bool Walk::next(Stretch& s) {
     row_ = i + 1;
     auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
     const bool parting = compare && pr.whole[p] && rr.whole[r] && parts(p, r);
-    // Where the indexes part, that says more than a table's rows out of
-    // their order at the same row.
+    // Where the indexes part, that says more than a table's rows out of order at that row.
     if (alone) {
         say_held(P, i, parting ? About::order : About::anything);
         say_held(R, i, parting ? About::order : About::anything);
