@@ -1,5 +1,4 @@
-// enhance9, enhance10: divide each case's result by its pure result and write
-// the enhancement table.
+// enhance9, enhance10: divide each case's result by its pure result; write the enhancement table.
 #include "count_file.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
@@ -24,8 +23,7 @@ using namespace enh;
 static constexpr Variant v = variant(RECORD_WIDTH);
 static constexpr const char* program = v.enhance_name;
 
-// Writes row i: its rcore and fcoat, and its enhancement, NaN where a result
-// table lacks its value; false where a table lacks any of it.
+// Writes row i's rcore, fcoat and enhancement (NaN without both values); false if any is lacking.
 static bool write_case(Output& out, const Stretch& s, std::int64_t i) {
     const auto p = static_cast<std::size_t>(i - s.pure->first),
                r = static_cast<std::size_t>(i - s.result->first),

@@ -34,9 +34,8 @@ std::int64_t numbers_in(const char* first, const char* last) {
     return n;
 }
 
-// Whether a field's text is a number in Fortran's E format with a three- or
-// two-digit exponent written without its E: a mantissa with one point and no
-// exponent, then a sign and two or three digits.
+// Whether a field is a Fortran E-format number whose exponent lost its E: a mantissa of digits with
+// one point, then a sign and two or three digits.
 static bool glued_exponent(std::string_view field) {
     std::size_t sign = field.find_last_of("+-");
     if (sign == std::string_view::npos || sign == 0) return false;
@@ -52,15 +51,13 @@ static bool glued_exponent(std::string_view field) {
 void RecordLines::find_line(Cursor& c, std::int64_t width) {
     Input& in = c.in;
     sought = true;
-    // Where the next field begins: every time the input read on since the
-    // third last record began, it read no further than this.
+    // Where the next field begins: no read since the third last record began went further.
     leave_region(c);
     skip_to_field(c);
     std::int64_t next = offset_of(in, in.cur);
     std::int64_t from = start_back(2);
-    // The text kept reaches back to the third last record wherever the text
-    // read since the sixth last record began, or the first, is short enough
-    // to be kept whole.
+    // The kept text reaches back to the third last record wherever that read since the sixth last
+    // (or the first) began is short enough to keep whole.
     if (record < 2 || next - start_back(5) > keep_most || from < in.offset) {
         keep_from(in, -1);
         return;
@@ -71,8 +68,7 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
         ~Release() { keep_from(in, -1); }
     } release{in};
     auto text = [&in](std::int64_t offset) { return in.buffer.data() + (offset - in.offset); };
-    // The offset of the line feed that ends the line at offset p, or of the
-    // end of input; -1 where it lies too far on to be kept.
+    // The offset of the feed ending the line at p, or of the input's end; -1 if too far on to keep.
     auto line_end = [&](std::int64_t p) -> std::int64_t {
         for (;;) {
             const char* q = text(p);
@@ -84,8 +80,7 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
             if (!fill(in)) return in.error != 0 ? -1 : p;
         }
     };
-    // Record - 2 fills its line, and record - 1 begins the next line that
-    // holds a field.
+    // Record - 2 fills its line, and record - 1 begins the next line holding a field.
     std::int64_t end = line_end(from);
     if (end < 0 || numbers_in(text(from), text(end)) != width) return;
     std::int64_t line_start = end, p = end;

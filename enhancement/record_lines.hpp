@@ -1,5 +1,4 @@
-// Where the records of a table begin: inside a line or not, and which line
-// made a record begin inside one, told from the text alone.
+// Whether records begin inside lines, and which line made one do so, told from the text alone.
 #pragma once
 
 #include "cursor.hpp"
@@ -10,25 +9,21 @@
 
 namespace enh {
 
-// Where a table written one record per line first has a line that holds
-// another number of fields than the lines before it, which makes the records
-// after it begin inside lines.
+// Where a table of one record a line first has a line of another number of fields than those
+// before, which makes the records after it begin inside lines.
 struct LineFields {
     Position at; // the line's first field; line 0 where it cannot be told
     std::int64_t fields = 0;
-    // A text in it that is probably one number of Fortran's, written
-    // without the E of its three-digit exponent, as "0.1000000-119".
+    // A text in it, probably a Fortran number written without its exponent's E: "0.1000000-119".
     std::array<char, 32> glued{};
     std::size_t glued_size = 0;
 };
 
-// The numbers of [first, last), as the rules read them: "1-2" is two; a
-// text that is no number counts as one.
+// How many numbers [first, last) holds as the rules read them: "1-2" is two, a non-number one.
 std::int64_t numbers_in(const char* first, const char* last);
 
-// Which record first begins inside a line, where the line feeds of a table
-// do not fall between records. A table whose first line holds the beginnings
-// of several records is written several to a line: it has none.
+// Which record first begins inside a line, where a table's line feeds do not fall between records.
+// A table whose first line begins several records is written several a line: it has none.
 struct RecordLines {
     std::int64_t first_line = 0; // where record 0 begins
     bool several = false;
@@ -36,24 +31,21 @@ struct RecordLines {
     Position at;
     LineFields line;     // what made it so, where that can be told
     bool sought = false; // find_line has looked for it
-    // The offsets where the last records began, in a ring whose latest is
-    // at head, all of them record 0's until there are more: the text from
-    // the third last on is kept while a record inside a line is looked for.
+    // Offsets where the last records began, in a ring with the latest at head, all record 0's until
+    // there are more; text from the third last on is kept while a record inside a line is sought.
     std::array<std::int64_t, 8> starts{-1, -1, -1, -1, -1, -1, -1, -1};
     std::size_t head = 0;
     // back: 0 for the latest.
     std::int64_t start_back(std::size_t back) const { return starts[(head - back) & 7]; }
 
-    // Before the first record, which begins at or after the input's cur: its
-    // text is kept from there.
+    // Before the first record, which begins at or after in.cur: text is kept from there.
     void start(Input& in) { keep_from(in, offset_of(in, in.cur)); }
     bool looking() const { return !several && record < 0; }
     // A record has been found inside a line, and find_line has yet to run.
     bool to_seek() const { return record >= 0 && !sought; }
     // Whether begin needs where record k begins.
     bool locates(std::int64_t k, bool inside) const { return k == 0 || (inside && looking()); }
-    // Record k begins at offset start of in; inside: on the line where the
-    // record before it ended; where: as locates() asks.
+    // Record k begins at offset start; inside: on the line where k - 1 ended; where: if locates().
     void begin(Input& in, std::int64_t k, std::int64_t start, bool inside, Position where) {
         if (!looking()) return;
         if (k == 0) starts.fill(start);
@@ -63,9 +55,8 @@ struct RecordLines {
         if (k == 0 || inside) begin_at(in, k, where);
     }
     void begin_at(Input& in, std::int64_t k, Position where);
-    // Once record is the first inside a line, and its fields have been
-    // taken: finds the line that made it so, in a table of records of width
-    // fields, reading on as far as that line's end. The answer depends on
+    // Once record is the first inside a line and its fields are taken: finds the line that made it
+    // so, in a table of width fields a record, reading on to that line's end. The answer depends on
     // the text alone, not on how it was read.
     void find_line(Cursor& c, std::int64_t width);
 };

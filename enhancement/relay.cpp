@@ -10,8 +10,7 @@ Relay::Relay(ResultTable& pure, ResultTable& result, ParameterTable& params, boo
       result_(std::make_unique<Feed<ResultTable, ResultRows>>(result)),
       params_(std::make_unique<Feed<ParameterTable, Records>>(params)), threaded_(threaded) {
     if (!threaded_) return;
-    // However a thread ends, the walk is woken, and fails where it waits for
-    // rows that will not come.
+    // However a thread ends the walk is woken, failing where it waits for rows that will not come.
     auto start = [](auto& f) {
         f.producer.start([&t = f.table](auto& b) { return fill_rows(t, b); });
     };

@@ -1,8 +1,6 @@
-// The three tables' blocks of rows, handed to the walk in the order of the
-// rows. Where the process may use two cores each table is read on a thread
-// of its own; otherwise its blocks are filled when they are needed. Either
-// way the blocks are the same. However a relay ends, it stops and joins its
-// threads first.
+// The three tables' blocks of rows, handed to the walk in row order. Where the process may use two
+// cores each table is read on a thread of its own, else its blocks are filled when needed: the
+// blocks are the same either way. However a relay ends, it first stops and joins its threads.
 #pragma once
 
 #include "handoff.hpp"
@@ -21,8 +19,8 @@ class Relay {
     Relay(const Relay&) = delete;
     Relay& operator=(const Relay&) = delete;
 
-    // The block of each table that holds row i, taken when the walk reaches
-    // it; null where the table gives none, as when its thread stopped early.
+    // The table's block holding row i, taken as the walk reaches it; null if none, as when its
+    // thread stopped early.
     const ResultRows* pure_at(std::int64_t i);
     const ResultRows* result_at(std::int64_t i);
     const Records* records_at(std::int64_t i);
