@@ -9,8 +9,7 @@
 
 namespace enh {
 
-// Where a table of one record a line first has a line of another number of fields than those
-// before, which makes the records after it begin inside lines.
+// The first line of another field count in a one-record-a-line table: later records begin mid-line.
 struct LineFields {
     Position at; // the line's first field; line 0 where it cannot be told
     std::int64_t fields = 0;
@@ -41,7 +40,6 @@ struct RecordLines {
     // Before the first record, which begins at or after in.cur: text is kept from there.
     void start(Input& in) { keep_from(in, offset_of(in, in.cur)); }
     bool looking() const { return !several && record < 0; }
-    // A record has been found inside a line, and find_line has yet to run.
     bool to_seek() const { return record >= 0 && !sought; }
     // Whether begin needs where record k begins.
     bool locates(std::int64_t k, bool inside) const { return k == 0 || (inside && looking()); }
@@ -55,9 +53,8 @@ struct RecordLines {
         if (k == 0 || inside) begin_at(in, k, where);
     }
     void begin_at(Input& in, std::int64_t k, Position where);
-    // Once record is the first inside a line and its fields are taken: finds the line that made it
-    // so, in a table of width fields a record, reading on to that line's end. The answer depends on
-    // the text alone, not on how it was read.
+    // Once record is first inside a line and its fields are taken, finds the line that made it so
+    // (width fields a record), reading on to its end; by the text alone, not by how it was read.
     void find_line(Cursor& c, std::int64_t width);
 };
 

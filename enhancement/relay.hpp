@@ -19,8 +19,7 @@ class Relay {
     Relay(const Relay&) = delete;
     Relay& operator=(const Relay&) = delete;
 
-    // The table's block holding row i, taken as the walk reaches it; null if none, as when its
-    // thread stopped early.
+    // The block holding row i, taken as the walk reaches it; null if none, as when its thread quit.
     const ResultRows* pure_at(std::int64_t i);
     const ResultRows* result_at(std::int64_t i);
     const Records* records_at(std::int64_t i);

@@ -260,9 +260,8 @@ static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     t.row += static_cast<std::int64_t>(n);
 }
 
-// Before a run, where no region holds a whole record from the cursor on: a new one, listing pick's
-// fields alone where the processor picks them, but every field after a record was read field by
-// field, which a picked list cannot serve.
+// Before a run, where no region holds a whole record past the cursor: a new one, of pick's fields
+// alone where the processor picks, but all after one was read field by field (a picked list can't).
 static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
@@ -308,9 +307,8 @@ static RunView view_run(const Reading& t, std::size_t k, std::int64_t last, std:
             listed_per_record(g.picked, g.pick, width)};
 }
 
-// How many records of v precede the first whose field at lies under reach from the region's end:
-// those a run reads without asking how far it may. Out of line, as the rare paths below, so that
-// the runs' loops keep their registers.
+// Records of v before the first whose field at lies under reach from the region's end: a run reads
+// them without asking how far it may. Out of line, as the rare paths below: loops keep registers.
 [[gnu::noinline]] static std::size_t rows_clear_of_end(const RunView& v, std::size_t at,
                                                        std::ptrdiff_t reach) {
     std::size_t rows = v.rows;
@@ -425,8 +423,7 @@ static bool read_one(ParameterTable& t, Records& b, std::size_t k, std::size_t& 
     return whole;
 }
 
-// A run of datos.txt records, written to b's text from used on; it stops before one whose rcore or
-// fcoat would be said to print as zero.
+// A run of datos.txt records into b's text from used on; it stops before one said to print as zero.
 static std::size_t read_run(ParameterTable& t, Records& b, std::size_t k, std::int64_t last,
                             std::size_t& used) {
     Cursor& c = t.cursor;

@@ -38,8 +38,7 @@ struct Block {
     std::array<bool, capacity> whole; // the table gave the row whole
     std::vector<Message> messages;
     std::int64_t fails_at = -1; // a read failed: the run ends at this row
-    // From this row a missing or extra field shifted the rows (one began inside a line): their
-    // indexes tell nothing more.
+    // From here a missing or extra field shifted rows (one began mid-line): indexes tell nothing.
     std::int64_t shifted_from = -1;
     // Rows read in runs, and what runs left to careful reading: tests check clean rows go fast.
     struct Taken {
@@ -57,8 +56,7 @@ struct ResultRows : Block {
     long long first_index = 0;
 };
 
-// Records of datos.txt: "rcore\tfcoat\t" of each, ending at text_end. text has room for records of
-// usual length; a block of long ones ends early.
+// Records of datos.txt, each "rcore\tfcoat\t" ending at text_end. Long ones end a block early.
 struct Records : Block {
     static constexpr std::size_t text_room = capacity * 48;
     static constexpr std::size_t record_room = 2 * fixed_room + 2;
@@ -112,12 +110,10 @@ struct ParameterTable : Reading {
     std::array<bool, 2> warned_small{}; // rcore, fcoat
 };
 
-// What a table's rows are called.
 inline const char* unit(const ResultTable&) { return "row"; }
 inline const char* unit(const ParameterTable&) { return "record"; }
 
-// Skips the result tables' headers, warning where one holds a row; false, with an error, where a
-// table cannot be read.
+// Skips pure's and result's headers, warning of a row in one; false, with an error, if unreadable.
 bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result);
 
 // Fills b with the next rows; false once they are done or a read failed. Rows whole in checked text
