@@ -56,8 +56,8 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     skip_to_field(c);
     std::int64_t next = offset_of(in, in.cur);
     std::int64_t from = start_back(2);
-    // The kept text reaches back to the third last record wherever that read since the sixth last
-    // (or the first) began is short enough to keep whole.
+    // The kept text reaches back to the third last record wherever the text read since the sixth
+    // last (or the first) began is short enough to keep whole.
     if (record < 2 || next - start_back(5) > keep_most || from < in.offset) {
         keep_from(in, -1);
         return;

@@ -13,12 +13,12 @@ namespace enh {
 struct LineFields {
     Position at; // the line's first field; line 0 where it cannot be told
     std::int64_t fields = 0;
-    // A text in it, probably a Fortran number written without its exponent's E: "0.1000000-119".
+    // A text in it, probably a Fortran number whose 3-digit exponent lost its E: "0.1000000-119".
     std::array<char, 32> glued{};
     std::size_t glued_size = 0;
 };
 
-// How many numbers [first, last) holds as the rules read them: "1-2" is two, a non-number one.
+// How many numbers [first, last) holds as the rules read them: "1-2" is two, a text no number one.
 std::int64_t numbers_in(const char* first, const char* last);
 
 // Which record first begins inside a line, where a table's line feeds do not fall between records.
@@ -43,7 +43,7 @@ struct RecordLines {
     bool to_seek() const { return record >= 0 && !sought; }
     // Whether begin needs where record k begins.
     bool locates(std::int64_t k, bool inside) const { return k == 0 || (inside && looking()); }
-    // Record k begins at offset start; inside: on the line where k - 1 ended; where: if locates().
+    // Record k begins at offset start; inside: on k - 1's last line; where: as locates() asks.
     void begin(Input& in, std::int64_t k, std::int64_t start, bool inside, Position where) {
         if (!looking()) return;
         if (k == 0) starts.fill(start);
@@ -54,7 +54,7 @@ struct RecordLines {
     }
     void begin_at(Input& in, std::int64_t k, Position where);
     // Once record is first inside a line and its fields are taken, finds the line that made it so
-    // (width fields a record), reading on to its end; by the text alone, not by how it was read.
+    // (width fields a record), reading on to its end; the text alone decides, not how it was read.
     void find_line(Cursor& c, std::int64_t width);
 };
 

@@ -20,7 +20,7 @@
 namespace enh {
 
 // What a held message is about, where another may say it better: rows out of order (where the
-// indexes part at that row), more rows after the N-th (where datos.txt has more too: N.txt is old).
+// indexes part at that row), more rows after the N-th (if datos.txt has more too; N.txt is stale).
 enum class About : std::uint8_t { anything, order, more_rows };
 
 struct Message {

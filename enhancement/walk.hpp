@@ -1,6 +1,6 @@
 // The three tables' rows in step, all said of them in its row's place: what each said as it read;
 // where the result tables' indexes part, silencing rows out of order at that row; after the last,
-// that more rows follow, but not a result table's where datos.txt has more too (N.txt is older).
+// that more rows follow, but not a result table's where datos.txt has more too (N.txt is stale).
 #pragma once
 
 #include "relay.hpp"
@@ -45,7 +45,7 @@ class Walk {
     bool say_last();
     bool fail();
 
-    // Until the indexes first part; only this thread clears it, and then the readers stop locating.
+    // True until the indexes first part; only this thread clears it, then readers stop locating.
     std::atomic<bool> compare_{true};
     std::int64_t rows_;
     ResultTable pure_, result_;
