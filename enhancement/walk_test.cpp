@@ -69,3 +69,30 @@ TEST(Walk, TablesCountingUpFromTheirFirstIndexAreNotLookedAtRowByRow) {
         }
     }
 }
+
+// Where the indexes part at a row, that says more than the rows out of
+// order there, which goes unsaid; whatever else a table says of that row
+// is said, before the parting.
+TEST(Walk, TheIndexesPartingSaysMoreThanTheRowsOutOfOrderAlone) {
+    // The pure table lacks case 3: its third row is case 4, whose value is 0.
+    const std::string pure =
+        "1\t0\t0\t2\t0\t0\n2\t0\t0\t2\t0\t0\n4\t0\t0\t0\t0\t0\n5\t0\t0\t2\t0\t0\n";
+    const std::string result = results(4, 1, 3);
+    std::string records;
+    for (int i = 0; i < 4; ++i) records += "1 2 0.05 4 5 6 0.3 8 9\n";
+    testing::internal::CaptureStderr();
+    {
+        Walk w("enhance9", v, {memory_cursor(pure), memory_cursor(result), memory_cursor(records)},
+               4, false);
+        for (Stretch s; w.next(s);) {
+        }
+        EXPECT_FALSE(w.failed());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::size_t zero = said.find("the pure value of row 3 is 0");
+    const std::size_t parting = said.find("a row is probably missing from one of the two tables");
+    EXPECT_NE(zero, std::string::npos) << said;
+    EXPECT_NE(parting, std::string::npos) << said;
+    EXPECT_LT(zero, parting) << said;
+    EXPECT_EQ(said.find("was expected"), std::string::npos) << said;
+}
