@@ -1,15 +1,10 @@
 // Number texts: where a real or an integer ends, and what it is worth.
-//
-//   real     = [sign] mantissa [("e" | "E") [sign] digits]
-//   mantissa = digits ["." [digits]] | "." digits
-//   integer  = [sign] digits
-//   sign     = "+" | "-"
-//
-// A field takes the longest text that fits its grammar: "1.0" read as an
-// integer is "1", and "2e+x" read as a real is "2". A real has the correctly
-// rounded double of its text, out of range an infinity, a zero or a
-// subnormal as rounding gives; an integer out of range is clamped to long
-// long. Nothing here skips whitespace, allocates or throws.
+//   real = [sign] mantissa [("e" | "E") [sign] digits]    integer = [sign] digits
+//   mantissa = digits ["." [digits]] | "." digits          sign = "+" | "-"
+// A field takes the longest text that fits its grammar: "1.0" read as an integer is "1", and "2e+x"
+// read as a real "2". A real is its text's correctly rounded double (out of range an infinity, a
+// zero or a subnormal as rounding gives); an integer out of range is clamped to long long. Nothing
+// here skips whitespace, allocates or throws.
 #pragma once
 
 #include <array>
@@ -44,8 +39,7 @@ struct scan_result {
 scan_result scan_real(const char* first, const char* last) noexcept;
 scan_result scan_integer(const char* first, const char* last) noexcept;
 
-// How many characters past where a scan stopped can still change what it
-// took: after "2" the text "e+" is only a real's exponent if a digit follows.
+// How far past a scan's stop text can change its field: "2e+" is a real only if a digit follows.
 inline constexpr int scan_lookahead = 3;
 
 inline const char* sign_of(const char* p, const char* last, bool& negative) {
@@ -53,8 +47,7 @@ inline const char* sign_of(const char* p, const char* last, bool& negative) {
     return p + (p < last && is_sign(*p));
 }
 
-// Where the digits of an exponent that begins at p begin: "e" or "E", a sign
-// or none, and a digit; null where none begins there.
+// Where the digits of an exponent at p begin ("e" or "E", a sign or none, a digit); else null.
 inline const char* exponent_digits(const char* p, const char* last) {
     if (p == last || (*p | 0x20) != 'e') return nullptr;
     ++p;
@@ -69,9 +62,8 @@ inline std::int64_t add_exponent_digit(std::int64_t exponent, char digit) {
     return exponent < clamp ? exponent : clamp;
 }
 
-// The first N significant digits of a mantissa, given a character at a time:
-// a real's correctly rounded value depends only on its first 768 and on
-// whether a digit other than zero follows.
+// The first N significant digits of a mantissa, given a character at a time: a real's correctly
+// rounded value depends only on its first 768 and on whether a digit other than zero follows.
 template <std::size_t N> struct Significant {
     std::array<char, N> digits{};
     std::size_t count = 0;  // kept
@@ -91,8 +83,7 @@ template <std::size_t N> struct Significant {
     }
 };
 
-// digits * 10^exponent, for digits up to 2^53 and exponents within 22: both
-// are exact doubles, and one correctly rounded operation gives the value.
+// For digits up to 2^53 and exponents within 22 both factors are exact: one rounding is correct.
 [[gnu::always_inline]] inline double exact_value(std::uint64_t digits, std::int64_t exponent,
                                                  bool negative) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -137,11 +128,10 @@ inline std::uint64_t load(const char* p) {
     return v;
 }
 
-// Text that the index has checked holds only digits, signs, points, "e",
-// "E" and whitespace, and of these only a digit has bit 4 set.
+// Text the index has checked holds only digits, signs, points, "e", "E" and whitespace: of these
+// only a digit has bit 4 set, and only whitespace lies at or below ' '.
 constexpr std::uint64_t checked_non_digits(std::uint64_t v) { return ~v & 0x1010101010101010; }
 constexpr bool checked_digit(char c) { return (c & 0x10) != 0; }
-// Of checked text, only whitespace lies at or below ' '.
 constexpr bool checked_blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // How many digits v begins with, and their value: at most seven, else false.
@@ -159,8 +149,7 @@ template <bool Checked = false>
 // How many bytes from a real's first the readers of checked text may read.
 inline constexpr std::ptrdiff_t checked_reach = 32;
 
-// A number counted up with its text beside it, compared with a numbered
-// table's next index in place of reading it. From 10^7 on it matches nothing.
+// A count with its text beside it, to match a numbered table's next index unread; only below 10^7.
 struct Odometer {
     std::uint64_t text = 0, mask = 0xff; // a NUL, which checked text holds none of
     std::uint64_t one = 0;               // one at the last digit
@@ -181,8 +170,7 @@ struct Odometer {
         one = std::uint64_t{1} << last;
         mask = ~std::uint64_t{0} >> (64 - 8 * size);
     }
-    // Whether the checked text at p is this number whole: its digits, then
-    // whitespace.
+    // Whether the checked text at p is this number whole: its digits, then whitespace.
     [[gnu::always_inline]] bool matches(const char* p) const {
         return ((eight::load(p) ^ text) & mask) == 0 && eight::checked_blank(p[size]);
     }
@@ -192,8 +180,7 @@ struct Odometer {
             text += one;
             return;
         }
-        // The nines at the end turn to noughts, and the digit before them
-        // goes up by one; where all are nines, the number has a digit more.
+        // Trailing nines turn to noughts and the digit before goes up; all nines: a digit more.
         // Of the digits, last on top, the nines are the bytes of zero.
         std::uint64_t others = (text ^ 0x3939393939393939) << (56 - last);
         if (others == 0) {
@@ -207,12 +194,10 @@ struct Odometer {
     }
 };
 
-// The digits of checked text at p, after any sign, laid out as "%.10e"
-// writes it, "4.7066320259e-01": the mantissa's eleven as an integer, and
-// the exponent's two; false where it is not so laid out. It reads 17 bytes
-// and compares the first 16 with the layout at once: of checked bytes, only
-// digits match '0' in the high four bits, only "e" and "E" match 0x65 in the
-// bits of 0xdf, and only "+" and "-" match 0x2b in those of 0xf9.
+// The digits of checked text at p, past any sign, laid out as "%.10e" writes "4.7066320259e-01":
+// the mantissa's eleven as an integer and the exponent's two; false where not so laid out. Reads 17
+// bytes, comparing 16 with the layout at once: of checked bytes only digits match '0' in the high
+// four bits, only "e" and "E" match 0x65 in bits 0xdf, only "+" and "-" match 0x2b in bits 0xf9.
 namespace scientific {
 // clang-format off
 alignas(16) inline constexpr std::uint8_t layout[16] = {
@@ -221,8 +206,7 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     0xf0, 0xff, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xdf, 0xf9, 0xf0, 0xf0};
 // clang-format on
 
-// The reference for scientific_digits, which takes fewer instructions where
-// the machine reads sixteen bytes at once.
+// The reference for scientific_digits, which is shorter where the machine reads 16 bytes at once.
 [[gnu::always_inline]] inline bool portable(const char* p, std::uint64_t& mantissa,
                                             std::int64_t& written) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -232,8 +216,7 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     const auto* l = reinterpret_cast<const char*>(layout);
     const auto* m = reinterpret_cast<const char*>(bits);
     if ((((a ^ load(l)) & load(m)) | ((b ^ load(l + 8)) & load(m + 8))) != 0) return false;
-    // The exponent's two digits, tens in the low byte: times 2560 + 1, the
-    // second byte holds its value.
+    // The exponent's two digits, tens in the low byte: times 2561, the second byte is their value.
     written = static_cast<std::int64_t>(((b >> 48 & 0x0f0f) * 2561) >> 8 & 0xff);
     mantissa =
         ((a & 15) * 100 + (a >> 16 & 15) * 10 + (a >> 24 & 15)) * 100000000 + digits(load(p + 4));
@@ -242,9 +225,8 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
 
 } // namespace scientific
 
-// The same, sixteen bytes at once where the machine can: the digits' values
-// paired by weights of ten and one, then of a hundred and one, then of ten
-// thousand and one, the point, "e" and sign weighing nothing.
+// The same, 16 bytes at once where the machine can: digits paired by weights of 10 and 1, of 100
+// and 1, then of 10000 and 1; the point, "e" and sign weigh nothing.
 #if defined(__SSE2__) && defined(__x86_64__)
 [[gnu::always_inline]] inline bool scientific_digits(const char* p, std::uint64_t& mantissa,
                                                      std::int64_t& written) noexcept {
@@ -296,10 +278,8 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
 }
 #endif
 
-// Checked text at p laid out as one to seven digits, a point and up to
-// fifteen decimals: how many digits come before the point and after it, and
-// all of them read as one integer; false where it is not so laid out, or,
-// Canonical, where its digits before the point begin with a needless zero.
+// Checked text at p as 1 to 7 digits, a point and up to 15 decimals: how many digits lie before and
+// after the point, and all as one integer; false where not so, or (Canonical) led by a needless 0.
 template <bool Canonical = false>
 [[gnu::always_inline]] inline bool point_digits(const char* p, int& whole, int& fraction,
                                                 std::uint64_t& w) noexcept {
@@ -326,12 +306,9 @@ template <bool Canonical = false>
     return true;
 }
 
-// The value of a real at first whose next checked_reach bytes the index has
-// checked, where it is laid out as printf and Fortran write most: a sign or
-// none, then "%.10e"'s layout or point_digits' with fifteen digits at most,
-// and an exponent of a sign and two digits or none, as "-12.5" and
-// "1.25E+03"; and where one correctly rounded operation gives its value.
-// False for any other text.
+// The value of a real at first (checked_reach bytes checked) as printf and Fortran write most: a
+// sign or none, then "%.10e"'s layout or point_digits' of up to 15 digits and "e", a sign and two
+// digits or no exponent ("-12.5", "1.25E+03"); false for other text, or where exact_value cannot.
 [[gnu::always_inline]] inline bool checked_value(const char* first, double& x) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
     const bool negative = *first == '-';
@@ -347,9 +324,8 @@ template <bool Canonical = false>
     }
     int whole = 0, fraction = 0;
     if (!point_digits(p, whole, fraction, w) || whole + fraction > 15) return false;
-    // After the decimals of checked text: an exponent, or whitespace. Of
-    // the bytes checked, only "e" and "E" match 0x45 in the bits of 0xdf,
-    // only "+" and "-" match 0x29 in those of 0xf9, and a "-" has bit 2.
+    // After the decimals, an exponent or whitespace. Of checked bytes only "e" and "E" match 0x45
+    // in the bits of 0xdf, only "+" and "-" match 0x29 in those of 0xf9, and a "-" has bit 2.
     const char* e = p + whole + 1 + fraction;
     int exponent = -fraction;
     if ((*e & 0xdf) == 0x45) {
