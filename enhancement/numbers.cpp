@@ -6,8 +6,7 @@
 
 namespace enh {
 
-// w * 10^n + the n digits at p, eight at a time where eight bytes can be
-// read, and where they end; beyond 19 digits w wraps, and the caller knows it.
+// Where the n digits at p end; Value: w * 10^n + them in w, which wraps past 19 (the caller knows).
 template <bool Value>
 [[gnu::always_inline]] static inline const char* take_digits(const char* p, const char* last,
                                                              std::uint64_t& w) {
@@ -29,16 +28,14 @@ template <bool Value>
 
 struct Decimal {
     const char* end = nullptr;
-    // All of the mantissa's digits where they are 19 or fewer (exact), else
-    // the first 19 significant ones.
+    // The mantissa's digits where 19 or fewer (exact), else its first 19 significant ones.
     std::uint64_t digits = 0;
     std::int64_t exponent = 0; // the value is digits * 10^exponent
     bool exact = false;
     bool negative = false;
 };
 
-// The grammar of a real: where the real at first ends (d.end; false where
-// none begins there) and, with Digits, its digits.
+// Where the real at first ends (d.end; false where none begins there) and, with Digits, its digits.
 template <bool Digits>
 [[gnu::always_inline]] static inline bool scan_real_as(const char* first, const char* last,
                                                        Decimal& d) {
