@@ -1,6 +1,5 @@
-// The "%lf" writer: a double in fixed point with six decimals, byte for byte
-// as the GNU C library's printf writes it, a NaN included ("nan" or "-nan"
-// after its sign bit) on every platform.
+// The "%lf" writer: a double with six decimals byte for byte as the GNU C library's printf writes
+// it, on every platform and for a NaN too ("nan" or "-nan" after its sign bit).
 #pragma once
 
 #include "numbers.hpp"
@@ -22,9 +21,8 @@ inline constexpr int fixed_room = 330;
     return std::to_chars(first, first + fixed_room, value, std::chars_format::fixed, 6).ptr;
 }
 
-// The eight decimal digits of x, below 10^8, as characters, the first in the
-// lowest byte. Each step splits every lane in two, by a division made a
-// multiplication that is exact in the lane's range.
+// The eight digits of x < 10^8 as characters, the first in the lowest byte. Each step splits every
+// lane in two, dividing by a multiplication that is exact in the lane's range.
 inline std::uint64_t eight_digits(std::uint32_t x) {
     std::uint64_t v = x / 10000 | std::uint64_t{x % 10000} << 32;
     std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007f0000007f; // below 10^4
@@ -36,8 +34,7 @@ inline std::uint64_t eight_digits(std::uint32_t x) {
 
 // Writes m / 10^6 as "%lf" does, with room for two bytes more after it.
 inline char* write_millionths(char* p, std::uint64_t m) {
-    // Below 10: the eight digits of m, "0" and the whole digit first, become
-    // the whole digit, the point and the six decimals.
+    // Below 10: m's eight digits, "0" and the whole digit first, become digit, point and decimals.
     if (std::endian::native == std::endian::little && m < 10000000) {
         std::uint64_t v = eight_digits(static_cast<std::uint32_t>(m));
         v = (v >> 8 & 0xff) | std::uint64_t{'.'} << 8 | (v & ~std::uint64_t{0xffff});
@@ -62,18 +59,15 @@ inline char* format_fixed(char* first, double value) {
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     char* p = first;
     if (bits >> 63) *p++ = '-';
-    // Below 2^31 millionths the product in doubles lies within 2^-22 of the
-    // exact one: where it lies farther than that from halfway between two
-    // integers, its nearest integer is the exact product's. Adding 2^52
-    // rounds it to that integer, half to even.
+    // Below 2^31 millionths the double product is within 2^-22 of the exact one: farther than that
+    // from halfway, its nearest integer (adding 2^52 rounds half to even) is the exact product's.
     if (small) {
         const double product = magnitude * 1e6;
         const double nearest = (product + 0x1p52) - 0x1p52;
         if (std::fabs(product - nearest) < 0.5 - 0x1p-20)
             return write_millionths(p, static_cast<std::uint32_t>(nearest));
     }
-    // Else the value in millionths below 1e13, m * 2^e * 10^6 = m * 5^6 *
-    // 2^(e+6), is an exact 128-bit product, rounded half to even.
+    // Else the millionths below 1e13, m * 2^e * 10^6 = m * 5^6 * 2^(e+6), are exact in 128 bits.
     __extension__ using u128 = unsigned __int128;
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     int biased = static_cast<int>((bits >> 52) & 0x7ff);
@@ -88,12 +82,10 @@ inline char* format_fixed(char* first, double value) {
     return write_millionths(p, millionths);
 }
 
-// Writes what format_fixed writes for the double of the checked text at
-// first, where that text is so written but for its decimals past six: a
-// minus or none, point_digits' layout with a decimal at least and no needless
-// zero, and whitespace. Null where it is not, where the decimals past six do
-// not decide how the six round, or where a carry would reach the integer
-// part. Writes up to 24 bytes.
+// Writes what format_fixed writes for the double of the checked text at first, where that text is
+// so written but for how many decimals it has: a minus or none, point_digits' layout with a decimal
+// at least and no needless zero, then whitespace. Null where it is not, where the decimals past six
+// do not decide how the six round, or where a carry would reach the integer part. Writes up to 24.
 inline char* copy_fixed(char* out, const char* first) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     const char* p = first + (*first == '-');
@@ -108,15 +100,12 @@ inline char* copy_fixed(char* out, const char* first) {
         std::memcpy(six + n, "00000000", 8);
         return six + 6;
     }
-    // Where the seventh and eighth decimals put the text more than 0.06
-    // millionths from halfway, farther than the double nearest to a text
-    // below 10^9 can lie from it (2^-24, under 6e-8), printf rounds that
-    // double as they round the six.
+    // Where the 7th and 8th decimals put the text over 0.06 millionths from halfway, farther than a
+    // text below 10^9 lies from its double (2^-24 < 6e-8), they round the six as printf rounds it.
     const int seventh = decimals[6] - '0', eighth = n > 7 ? decimals[7] - '0' : 0;
     const bool up = seventh > 5 || (seventh == 5 && eighth > 6);
     if (!up && !(seventh < 4 || (seventh == 4 && eighth < 4))) return nullptr;
-    // A value below a millionth that may not be zero is left to the caller,
-    // which says where one prints as zero.
+    // A value under a millionth, perhaps not zero, is the caller's: it says where one prints as 0.
     if (whole == 1 && *p == '0' && std::memcmp(decimals, "000000", 6) == 0) return nullptr;
     if (up) {
         int i = 5;
