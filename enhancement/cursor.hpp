@@ -1,6 +1,5 @@
-// Stage 2's place in a text: the input, the region of it that the index
-// covers, and the next field, found by the index where the text allows and
-// scanned on its own where not. Callers see fields, not how they were found.
+// Stage 2's place in a text: the input, the region of it the index covers, and the next field,
+// found by the index where the text allows, else scanned on its own; callers see only fields.
 #pragma once
 
 #include "index.hpp"
@@ -16,17 +15,15 @@
 
 namespace enh {
 
-// A field too long to hold in the buffer, read in pieces: what its value
-// depends on.
+// A field too long to hold in the buffer, read in pieces: what its value depends on.
 struct LongField {
     bool negative = false;
     bool real = false; // with a point or an exponent
     Significant<768> mantissa;
     std::int64_t exponent = 0; // as written after "e", clamped
 };
-// A long integer's value is clamped to long long.
 double long_value(const LongField& f);
-long long long_integer(const LongField& f);
+long long long_integer(const LongField& f); // clamped to long long
 
 enum class Finding : std::uint8_t {
     scanned, // each field on its own
@@ -36,17 +33,15 @@ enum class Finding : std::uint8_t {
 struct Cursor {
     Input in;
     Finding finding = Finding::listed;
-    // Its line feeds are counted into in when the cursor leaves it.
-    Region region;
+    Region region;                   // its line feeds are counted into in when the cursor leaves it
     std::size_t token = 0;           // the next real of the region
     std::int64_t unchecked_end = -1; // offset: text before it failed the check
-    // A line feed, or the start of the input, lies between the last field
-    // taken and the text read next; kept outside a region.
+    // A line feed, or the input's start, lies between the last field taken and the text read next;
+    // kept up outside a region.
     bool line_began = true;
     LongField long_field; // the last field too long to hold
     Position long_at;     // and where it began
-    // The last field scanned on its own: where it ends, and its text where
-    // short (field_size 0 where not).
+    // The last field scanned on its own: where it ends, and its text if short (else field_size 0).
     std::int64_t field_end = -1;
     std::array<char, 16> field_text{};
     std::size_t field_size = 0;
@@ -78,10 +73,8 @@ enum class Next : std::uint8_t {
     mismatch, // the text at the cursor fits no field of the kind
 };
 
-// False at the end of input.
-bool skip_to_field(Cursor& c);
-// Where skip_to_field has found a field.
-Next next_field(Cursor& c, Kind kind, Field& f);
+bool skip_to_field(Cursor& c);                   // false at the end of input
+Next next_field(Cursor& c, Kind kind, Field& f); // where skip_to_field has found a field
 // Takes the text up to the next line feed, at least one character.
 Next next_line(Cursor& c, Field& f);
 
@@ -89,8 +82,7 @@ Next next_line(Cursor& c, Field& f);
 // the region begins or ends; at the region's start, whether one came before.
 bool feed_before(const Cursor& c, const char* p);
 
-// Whether no line feed, nor the start of the input, lies between the field
-// before and the field just found at p.
+// Whether no line feed, nor the input's start, lies between the field before and the one at p.
 inline bool inside_line(const Cursor& c, const char* p) {
     if (!c.region.base) return !c.line_began;
     return !((p > c.region.base && p[-1] == '\n') || feed_before(c, p));
@@ -107,8 +99,7 @@ inline bool checked_goes_on_as_real(const char* p) { return !eight::checked_blan
 [[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
     return f.first ? real_value(f.first, f.last) : long_value(c.long_field);
 }
-// How many digits, up to seven, as most indexes have, the text at first
-// begins with, and their value; 0 where that does not tell.
+// How many digits, up to seven as most indexes have, lead the text at first, and their value; or 0.
 template <bool Checked = false>
 [[gnu::always_inline]] inline int short_digits(const char* first, const char* readable,
                                                std::uint64_t& value) {
@@ -152,9 +143,8 @@ Index index_of_real(const Cursor& c, const Field& f);
 }
 
 Position locate_anywhere(const Cursor& c, const char* p);
-// Where a field begins, with the line feeds before it in its block left to
-// count as the set bits of feeds: cheap to take for every row, counted only
-// where needed.
+// Where a field begins, the line feeds before it in its block left as the set bits of feeds: cheap
+// to take for every row, counted only where needed.
 struct Place {
     Position at;
     std::uint64_t feeds = 0;
@@ -193,8 +183,7 @@ inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
 inline Field whole_field(const WholeRecord& w, std::size_t j) {
     return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable};
 }
-// A blank after the record is left for the next field to skip: skipping it
-// may read on, and the texts taken would move.
+// A blank after the record is the next field's to skip: skipping may read on, moving texts taken.
 inline void pass_record(Cursor& c, const WholeRecord& w) {
     const Region& g = c.region;
     std::size_t token = w.token + w.fields;
@@ -208,37 +197,30 @@ struct Mismatch {
     Position at;
     std::array<char, 16> found; // found_size of them are set
     std::size_t found_size;
-    bool found_more; // the text goes on past found
-    // The field just before the text found, where nothing lies between them.
-    std::array<char, 16> before;
+    bool found_more;             // the text goes on past found
+    std::array<char, 16> before; // the field just before found, where nothing lies between
     std::size_t before_size;
-    // "UTF-16" or "UTF-32" where NUL bytes or a byte order mark show it.
-    const char* encoding;
-    bool leads_line; // only whitespace lies before it on its line
+    const char* encoding; // "UTF-16" or "UTF-32" where NUL bytes or a byte order mark show it
+    bool leads_line;      // only whitespace lies before it on its line
 };
 Mismatch mismatch_at(Cursor& c);
 
-// Whether any text but whitespace follows, and where it begins.
-bool text_follows(Cursor& c, Position& where);
-// So that the input may read on.
-void leave_region(Cursor& c);
+bool text_follows(Cursor& c, Position& where); // whether more than whitespace follows, and where
+void leave_region(Cursor& c);                  // so that the input may read on
 
-// Outside a region, where a record of period fields begins at the cursor:
-// indexes the text from it as a region that lists the fields in pick of each
-// record where the processor can pick them (Region::picked), else every real;
+// Outside a region, where a record of period fields begins at the cursor: indexes the text from it,
+// listing each record's fields in pick where the processor can (Region::picked), else every real;
 // false where it fails the check. Only whole records read a picked list.
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
-// For count_reals: indexes the text at the cursor as a region without a
-// list, its lines checked against records of period reals (1 to 64), of
-// which phase come before the cursor; null where it fails the check. Masked:
-// with the masks of where its reals and lines begin, else made by
-// counted_masks. pass_region moves past all of its reals.
+// For count_reals: indexes the text at the cursor as a region without a list, its lines checked
+// against records of period reals (1 to 64), phase of them before the cursor; null where it fails
+// the check. Masked: with the masks of where reals and lines begin, else made by counted_masks.
 const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked);
 inline const Region& counted_masks(Cursor& c) {
     index_masks(c.region);
     return c.region;
 }
-void pass_region(Cursor& c);
+void pass_region(Cursor& c); // moves past all of the region's reals
 
 } // namespace enh
