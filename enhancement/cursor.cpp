@@ -9,8 +9,7 @@
 
 namespace enh {
 
-// A field that could go on past a quarter of the buffer, and past 64
-// characters, is too long to hold: a long run is then read only once.
+// A field that may pass a quarter of the buffer and 64 characters is read in pieces, and only once.
 static scan_result scan_field(Input& in, bool real) {
     const auto longest =
         static_cast<std::ptrdiff_t>(std::max<std::size_t>(in.buffer.size() / 4, 64));
@@ -57,8 +56,7 @@ static void read_long(Input& in, bool real, LongField& f) {
     if (negative) f.exponent = -f.exponent;
 }
 
-// The value of a long real: its kept digits, and a 1 after them where more
-// follow, read as a short text.
+// A long real's value: its kept digits, and a 1 after them where more follow, read as a short text.
 double long_value(const LongField& f) {
     const Significant<768>& m = f.mantissa;
     char text[800] = "-0.";
@@ -122,15 +120,14 @@ void leave_region(Cursor& c) {
     if (in_region(c)) leave_at(c, c.in.cur);
 }
 
-// Indexes the text at the cursor, where a field starts, as a region of whole
-// reals ending in whitespace; false where it is not one.
+// Indexes the text from a field at the cursor as a region of whole reals that ends in whitespace or
+// at the end of the input; false where it is not one.
 static bool open_region(Cursor& c, Build how, std::uint64_t pick = 0) {
     c.region.pick = pick;
     constexpr std::size_t size = Region::size;
     Input& in = c.in;
     if (offset_of(in, in.cur) < c.unchecked_end) return false;
-    // Near the end of the buffer a region takes what is left, so that
-    // reading on moves little text to the front.
+    // Near the buffer's end a region takes what is left: reading on then moves little text.
     constexpr std::size_t least = size / 16;
     if (static_cast<std::size_t>(in.end - in.cur) < least) fill(in);
     const char* first = in.cur;
@@ -184,13 +181,11 @@ bool skip_to_field(Cursor& c) {
 Index index_of_real(const Cursor& c, const Field& f) {
     if (!f.first && !c.long_field.real) return {long_integer(c.long_field), true};
     const double x = real_of(c, f);
-    // The whole part, clamped to long long.
     constexpr double limit = 0x1p63;
     long long whole = x >= limit ? LLONG_MAX : x < -limit ? LLONG_MIN : static_cast<long long>(x);
     return {whole, x == std::trunc(x)};
 }
 
-// Takes the field of the kind that the region lists next.
 static Next next_listed(Cursor& c, Kind kind, Field& f) {
     const Region& g = c.region;
     const char* start = g.base + g.start[c.token];
@@ -199,14 +194,12 @@ static Next next_listed(Cursor& c, Kind kind, Field& f) {
     if (kind != Kind::real) {
         scan_result s = scan_integer(start, end);
         if (s.ec != scan_error::none) {
-            // No integer begins there: it is scanned, and fits no field.
-            leave_at(c, start);
+            leave_at(c, start); // no integer begins there: it is scanned, and fits no field
             return Next::mismatch;
         }
         f.digits_end = s.ptr;
         if (kind == Kind::integer && s.ptr != end) {
-            // "1.0": the rest of the real is the next field's to read.
-            f.last = s.ptr;
+            f.last = s.ptr; // "1.0": the rest of the real is the next field's to read
             f.goes_on = true;
             ++c.token;
             leave_at(c, s.ptr);
@@ -239,12 +232,10 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
     Input& in = c.in;
     scan_result s = scan_field(in, kind == Kind::real);
     if (s.ec != scan_error::none) return s.ptr == in.end ? Next::ended : Next::mismatch;
-    // Reading on may move the text: where the digits end is kept as a length.
-    std::ptrdiff_t digits = s.ptr ? s.ptr - in.cur : 0;
+    std::ptrdiff_t digits = s.ptr ? s.ptr - in.cur : 0; // a length, as reading on may move the text
     if (s.ptr && kind == Kind::index) s = scan_field(in, true);
     c.line_began = false;
-    if (!s.ptr) {
-        // Too long to hold: read in pieces.
+    if (!s.ptr) { // too long to hold: read in pieces
         f = {};
         c.long_at = position_of(in, in.cur);
         read_long(in, kind != Kind::integer, c.long_field);
@@ -274,8 +265,7 @@ Next next_line(Cursor& c, Field& f) {
     f = {in.cur, in.cur, in.end};
     Position at = position_of(in, in.cur);
     if (!skip_line(in)) return Next::mismatch;
-    // The line is passed: it is located where it began.
-    f = {};
+    f = {}; // the line is passed: it is located where it began
     c.long_at = at;
     c.line_began = false;
     return Next::taken;
@@ -285,15 +275,13 @@ Mismatch mismatch_at(Cursor& c) {
     leave_region(c);
     Input& in = c.in;
     Mismatch m{};
-    // The field just before, where the text found is glued to it.
     std::int64_t at = offset_of(in, in.cur);
-    if (at == c.field_end) {
+    if (at == c.field_end) { // the field just before, glued to the text found
         m.before = c.field_text;
         m.before_size = c.field_size;
     }
     have(in, m.found.size() + 1);
     m.at = position_of(in, in.cur);
-    // Whether only whitespace lies before it on its line.
     if (in.line_start >= in.offset) {
         const char* q = in.buffer.data() + (in.line_start - in.offset);
         while (q < in.cur && is_blank(*q)) ++q;

@@ -36,8 +36,7 @@ struct Cursor {
     Region region;                   // its line feeds are counted into in when the cursor leaves it
     std::size_t token = 0;           // the next real of the region
     std::int64_t unchecked_end = -1; // offset: text before it failed the check
-    // A line feed, or the input's start, lies between the last field taken and the text read next;
-    // kept up outside a region.
+    // Outside a region: a line feed or the input's start lies between the last field and next text.
     bool line_began = true;
     LongField long_field; // the last field too long to hold
     Position long_at;     // and where it began
@@ -143,8 +142,7 @@ Index index_of_real(const Cursor& c, const Field& f);
 }
 
 Position locate_anywhere(const Cursor& c, const char* p);
-// Where a field begins, the line feeds before it in its block left as the set bits of feeds: cheap
-// to take for every row, counted only where needed.
+// Where a field begins, its block's feeds before it kept as bits: cheap per row, counted on need.
 struct Place {
     Position at;
     std::uint64_t feeds = 0;
@@ -208,9 +206,8 @@ Mismatch mismatch_at(Cursor& c);
 bool text_follows(Cursor& c, Position& where); // whether more than whitespace follows, and where
 void leave_region(Cursor& c);                  // so that the input may read on
 
-// Outside a region, where a record of period fields begins at the cursor: indexes the text from it,
-// listing each record's fields in pick where the processor can (Region::picked), else every real;
-// false where it fails the check. Only whole records read a picked list.
+// At a record of period fields outside a region: indexes a region listing each record's pick fields
+// where the processor can (Region::picked, read only by whole records), else all reals; or false.
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick);
 
 // For count_reals: indexes the text at the cursor as a region without a list, its lines checked

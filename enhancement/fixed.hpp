@@ -82,10 +82,10 @@ inline char* format_fixed(char* first, double value) {
     return write_millionths(p, millionths);
 }
 
-// Writes what format_fixed writes for the double of the checked text at first, where that text is
-// so written but for how many decimals it has: a minus or none, point_digits' layout with a decimal
-// at least and no needless zero, then whitespace. Null where it is not, where the decimals past six
-// do not decide how the six round, or where a carry would reach the integer part. Writes up to 24.
+// Writes what format_fixed writes for the double of the checked text at first (up to 24 bytes),
+// where that text is so written but for how many decimals it has: a minus or none, point_digits'
+// layout with a decimal at least and no needless zero, then whitespace. Null where it is not, where
+// decimals past six do not decide how the six round, or where a carry would reach the integer part.
 inline char* copy_fixed(char* out, const char* first) {
     if constexpr (std::endian::native != std::endian::little) return nullptr;
     const char* p = first + (*first == '-');

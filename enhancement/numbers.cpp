@@ -6,7 +6,7 @@
 
 namespace enh {
 
-// Where the n digits at p end; Value: w * 10^n + them in w, which wraps past 19 (the caller knows).
+// Where the n digits at p end; Value: w = w * 10^n + them, wrapping past 19 digits (callers allow).
 template <bool Value>
 [[gnu::always_inline]] static inline const char* take_digits(const char* p, const char* last,
                                                              std::uint64_t& w) {
@@ -59,14 +59,12 @@ template <bool Digits>
         std::int64_t exponent = 0;
         for (; e < last && is_digit(*e); ++e)
             if constexpr (Digits) exponent = add_exponent_digit(exponent, *e);
-        // The exponent's sign, if any, follows its "e".
-        d.exponent = mantissa_end[1] == '-' ? -exponent : exponent;
+        d.exponent = mantissa_end[1] == '-' ? -exponent : exponent; // any sign follows the "e"
         p = e;
     }
     d.end = p;
     if constexpr (!Digits) return true;
-    // Up to 19 digits, leading zeros among them, w cannot have wrapped.
-    d.exact = whole + fraction <= 19;
+    d.exact = whole + fraction <= 19; // up to 19 digits, leading zeros too: w cannot have wrapped
     if (d.exact) {
         d.digits = w;
         d.exponent -= fraction;

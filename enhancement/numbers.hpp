@@ -1,10 +1,9 @@
 // Number texts: where a real or an integer ends, and what it is worth.
 //   real = [sign] mantissa [("e" | "E") [sign] digits]    integer = [sign] digits
 //   mantissa = digits ["." [digits]] | "." digits          sign = "+" | "-"
-// A field takes the longest text that fits its grammar: "1.0" read as an integer is "1", and "2e+x"
-// read as a real "2". A real is its text's correctly rounded double (out of range an infinity, a
-// zero or a subnormal as rounding gives); an integer out of range is clamped to long long. Nothing
-// here skips whitespace, allocates or throws.
+// A field is the longest text its grammar fits: as an integer "1.0" is "1", as a real "2e+x" "2".
+// A real is its correctly rounded double (out of range: infinite, zero or subnormal as it rounds);
+// an integer out of range is clamped to long long. Nothing here skips blanks, allocates or throws.
 #pragma once
 
 #include <array>
@@ -39,7 +38,7 @@ struct scan_result {
 scan_result scan_real(const char* first, const char* last) noexcept;
 scan_result scan_integer(const char* first, const char* last) noexcept;
 
-// How far past a scan's stop text can change its field: "2e+" is a real only if a digit follows.
+// How far past a scan's end the text can change its field: "2e+" is a real only if a digit follows.
 inline constexpr int scan_lookahead = 3;
 
 inline const char* sign_of(const char* p, const char* last, bool& negative) {
@@ -83,7 +82,8 @@ template <std::size_t N> struct Significant {
     }
 };
 
-// For digits up to 2^53 and exponents within 22 both factors are exact: one rounding is correct.
+// digits * 10^exponent, correctly rounded where digits <= 2^53 and |exponent| <= 22: both are
+// exact.
 [[gnu::always_inline]] inline double exact_value(std::uint64_t digits, std::int64_t exponent,
                                                  bool negative) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -194,10 +194,9 @@ struct Odometer {
     }
 };
 
-// The digits of checked text at p, past any sign, laid out as "%.10e" writes "4.7066320259e-01":
-// the mantissa's eleven as an integer and the exponent's two; false where not so laid out. Reads 17
-// bytes, comparing 16 with the layout at once: of checked bytes only digits match '0' in the high
-// four bits, only "e" and "E" match 0x65 in bits 0xdf, only "+" and "-" match 0x2b in bits 0xf9.
+// Checked text at p, past any sign, as "%.10e" writes "4.7066320259e-01": its mantissa's 11 digits
+// as an integer and its exponent's 2, or false. Reads 17 bytes, comparing 16 at once: of checked
+// bytes only digits match '0' in bits 0xf0, "e" and "E" 0x65 in 0xdf, and "+" and "-" 0x2b in 0xf9.
 namespace scientific {
 // clang-format off
 alignas(16) inline constexpr std::uint8_t layout[16] = {
@@ -206,7 +205,7 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
     0xf0, 0xff, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xf0, 0xdf, 0xf9, 0xf0, 0xf0};
 // clang-format on
 
-// The reference for scientific_digits, which is shorter where the machine reads 16 bytes at once.
+// The reference for scientific_digits, which takes fewer instructions where 16 bytes load at once.
 [[gnu::always_inline]] inline bool portable(const char* p, std::uint64_t& mantissa,
                                             std::int64_t& written) noexcept {
     if constexpr (std::endian::native != std::endian::little) return false;
@@ -225,8 +224,7 @@ alignas(16) inline constexpr std::uint8_t bits[16] = {
 
 } // namespace scientific
 
-// The same, 16 bytes at once where the machine can: digits paired by weights of 10 and 1, of 100
-// and 1, then of 10000 and 1; the point, "e" and sign weigh nothing.
+// The same, 16 bytes at once: digit pairs weighed by 10 and 1, 100 and 1, then 10000 and 1; rest 0.
 #if defined(__SSE2__) && defined(__x86_64__)
 [[gnu::always_inline]] inline bool scientific_digits(const char* p, std::uint64_t& mantissa,
                                                      std::int64_t& written) noexcept {
@@ -324,8 +322,7 @@ template <bool Canonical = false>
     }
     int whole = 0, fraction = 0;
     if (!point_digits(p, whole, fraction, w) || whole + fraction > 15) return false;
-    // After the decimals, an exponent or whitespace. Of checked bytes only "e" and "E" match 0x45
-    // in the bits of 0xdf, only "+" and "-" match 0x29 in those of 0xf9, and a "-" has bit 2.
+    // After the decimals, an exponent or whitespace; "e" and its sign match as in scientific::bits.
     const char* e = p + whole + 1 + fraction;
     int exponent = -fraction;
     if ((*e & 0xdf) == 0x45) {
