@@ -82,8 +82,7 @@ template <std::size_t N> struct Significant {
     }
 };
 
-// digits * 10^exponent, correctly rounded where digits <= 2^53 and |exponent| <= 22: both are
-// exact.
+// digits * 10^exponent, correctly rounded where digits <= 2^53 and |exponent| <= 22: both exact.
 [[gnu::always_inline]] inline double exact_value(std::uint64_t digits, std::int64_t exponent,
                                                  bool negative) noexcept {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
