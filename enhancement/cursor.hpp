@@ -92,9 +92,6 @@ inline bool goes_on_as_real(const char* p, const char* last) {
     return p < last && (*p == '.' || exponent_digits(p, last));
 }
 
-// The same in checked text, where digits end at p.
-inline bool checked_goes_on_as_real(const char* p) { return !eight::checked_blank(*p); }
-
 [[gnu::always_inline]] inline double real_of(const Cursor& c, const Field& f) {
     return f.first ? real_value(f.first, f.last) : long_value(c.long_field);
 }

@@ -360,7 +360,8 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
         } else {
             ++b.taken.careful_indexes;
             int digits = short_digits<true>(first, v.end, index);
-            if (digits == 0 || checked_goes_on_as_real(first + digits)) break;
+            // In checked text, digits that a blank does not end go on as a real.
+            if (digits == 0 || !eight::checked_blank(first[digits])) break;
             if (check_order && static_cast<long long>(index) != counted.value) break;
         }
         counted.next();
