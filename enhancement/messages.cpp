@@ -22,8 +22,7 @@ template <class... Parts> static std::string cat(const Parts&... parts) {
     return text;
 }
 
-// Counted by whichever thread says a warning, read by the main thread once
-// the readers are done.
+// Counted by any thread that warns, read by the main thread once the readers are done.
 static std::atomic<std::size_t> warnings{0};
 
 std::size_t warnings_given() { return warnings.load(); }
@@ -104,16 +103,13 @@ static bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
 }
 
-// What a mismatch's text shows of how the file was written, and what to do:
-// ": write ..." or "" where it shows nothing particular.
+// What a mismatch's text shows of how the file was written, and what to do: ": write ..." or "".
 static std::string hint(const Mismatch& m) {
     std::string_view before(m.before.data(), m.before_size);
     std::string_view found(m.found.data(), m.found_size);
     std::string_view whole = before;
     if (!whole.empty() && is_sign(whole[0])) whole.remove_prefix(1);
-    // "0,55": digits, a comma and digits, as a field glued to the text
-    // found; in a spreadsheet's file the fields may be separated by
-    // semicolons.
+    // "0,55": digits, then a comma and digits glued on; a spreadsheet's fields may part at ';'.
     if (all_digits(whole) && found.starts_with(',')) {
         std::string_view after = found.substr(1, found.find(';') - 1);
         bool semicolon = found.find(';') != std::string_view::npos;
@@ -163,8 +159,7 @@ static bool begins_a_word(std::string_view text) {
     return !text.empty() && (text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z';
 }
 
-// Whether a text begins as the C library's words for what is no number:
-// "nan", "inf", "Infinity", with a sign or without.
+// Whether text begins as the C library's "nan", "inf" or "Infinity", with a sign or without.
 static bool is_not_a_number(std::string_view text) {
     if (!text.empty() && is_sign(text[0])) text.remove_prefix(1);
     std::string lower(text.substr(0, 3));
@@ -172,10 +167,8 @@ static bool is_not_a_number(std::string_view text) {
     return lower == "inf" || lower == "nan";
 }
 
-// A word where a table's first number belongs is most likely a line of
-// column names, as numpy's savetxt and pandas' to_csv write them, after
-// blanks or a separator too; "inf" and "nan" are numbers to the C library,
-// not names.
+// A word where a table's first number belongs, after blanks or a separator too, is most likely a
+// line of column names, as numpy's savetxt and pandas' to_csv write; "inf" and "nan" are numbers.
 static bool likely_column_names(const Mismatch& m) {
     if (m.at.line != 1 || !m.leads_line) return false;
     std::string_view found(m.found.data(), m.found_size);
@@ -370,9 +363,8 @@ Said too_many_records() {
     return problem(cat(parameter_file, ": more records than a signed 32-bit count holds"));
 }
 
-// Rows of the help's table of files: label (as "Reads") before the first of
-// names, in a column, and the words beside them from column on, wrapped at the
-// help's width of 76.
+// Rows of the help's table of files: label (as "Reads") before the first of names, in a column,
+// and the words beside them from column on, wrapped at the help's width of 76.
 static void add_files(std::string& text, std::size_t column, std::string_view label,
                       std::initializer_list<std::string_view> names, std::string_view words) {
     auto name = names.begin();

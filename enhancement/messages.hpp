@@ -1,5 +1,4 @@
-// Every sentence the tools say, with what to do where that is clear. Nothing
-// else in the tools writes words for the user.
+// All the tools' words to the user, with what to do where that is clear.
 #pragma once
 
 #include "apply.hpp"
@@ -19,35 +18,29 @@ struct Said {
     std::string text;
 };
 
-// "program: text" on standard error.
-void report(const char* program, const Said& said);
+void report(const char* program, const Said& said); // "program: text" on standard error
 std::size_t warnings_given();
 Said problem(std::string text);
 
-// The system's text for an errno value. Unlike strerror, safe on any thread.
-std::string error_text(int error);
+std::string error_text(int error); // the text for an errno value; unlike strerror, thread-safe
 
 Said cannot_open(const char* name, int error, const char* hint);
 Said unreadable(const char* name, int error);
-// "cannot write 'name': why", and the same of what else fails.
+// "cannot write 'name': why", and so for what else fails.
 enum class Failing : std::uint8_t { open, write, replace, set_owner, set_permissions };
 Said cannot(Failing what, std::string_view name, std::string_view why);
-// Why an output's link is not followed: it, or the link it leads to (link,
-// where not itself), is another user's in a folder that everyone may write.
+// Why an output's link is not followed: it, or the link it leads to (link, where not itself), is
+// another user's in a folder that everyone may write.
 std::string link_not_followed(std::string_view link);
 Said cannot_print(int error);
 Said memory_ran_out();
-// quoted: the arguments, quoted and separated by commas.
-Said arguments_ignored(const char* program, std::string_view quoted);
+Said arguments_ignored(const char* program, std::string_view quoted); // quoted: 'a', 'b'
 
-// "expected a number, found 'abc'" for a mismatch, with what to do where the
-// text shows a decimal comma or a wide encoding.
+// "expected a number, found 'abc'", with what to do where the text shows a decimal comma, say.
 std::string describe(const Applied& a);
-// The same after "name:line:column: ".
-std::string located(const char* name, const Applied& a);
+std::string located(const char* name, const Applied& a); // the same after "name:line:column: "
 
-// That a record or row of a table of width fields begins inside a line: at
-// the line that makes it so where that is known, else at the record.
+// That a record or row of width fields begins inside a line, at the line at fault or the record.
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width);
 
@@ -62,18 +55,15 @@ Said count_as_real(const Variant& v, Position at, long long n);
 // What enhance says of the tables.
 Said header_holds_numbers(const char* name, Position at);
 Said index_not_whole(const char* name, Position at);
-// A table that ended after read of its rows rows, or records where records;
-// cut_short: inside a record.
+// A table ended after read of its rows rows (records where records); cut_short: inside a record.
 Said ended_after(const Variant& v, const char* name, std::int64_t read, std::int64_t rows,
                  bool records, bool cut_short);
-// A mismatch that stops a result table where rows, datos.txt where not;
-// after_header: at the first row after the header line.
+// A mismatch stops a result table (rows) or datos.txt; after_header: at the row after the header.
 Said stops_table(const char* name, const Applied& a, bool rows, bool after_header);
 Said prints_as_zero(Position at, std::size_t column, double value);
 Said pure_zero(const char* name, Position at, std::int64_t row);
 Said more_records(const Variant& v, Position at, std::int64_t rows);
-// Two indexes' difference, which may pass long long.
-__extension__ using wide = __int128;
+__extension__ using wide = __int128; // two indexes' difference, which may pass long long
 Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
                    Position pure_at, long long pure_index, wide difference);
 Said out_of_order(const char* name, Position at, std::int64_t row, long long index,
@@ -84,7 +74,7 @@ Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
 
 // What tally says.
 Said no_numbers();
-// row_numbers: the lines hold a column of row numbers besides records.
+// row_numbers: the lines hold a column of row numbers besides the records.
 Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
                        bool row_numbers);
 Said row_numbers(std::int64_t width);
