@@ -1,15 +1,10 @@
-// Record templates, the subset of the formatted-input conventions that the
-// tables use, compiled at compile time; then the files of the system and the
-// settings of each record width.
-//
-//   template = { blank | field }
-//   blank    = " " | "\t" | "\n" | "\v" | "\f" | "\r"
+// Record templates, the subset of the formatted-input conventions that the tables use, compiled at
+// compile time; then the system's files and the settings of each record width.
+//   template = { blank | field }    blank = " " | "\t" | "\n" | "\v" | "\f" | "\r"
 //   field    = "%lf" | "%*lf" | "%d" | "%*d" | "%[^\n]"
-//
-// A run of blanks matches any run of input whitespace, or none. Every field
-// but "%[^\n]" first skips whitespace. "%lf" and "%d" store what they read,
-// "%*lf" and "%*d" discard it; "%[^\n]" takes the text up to the next line
-// feed (at least one character) and discards it.
+// A run of blanks matches any run of input whitespace, or none; every field but "%[^\n]" first
+// skips whitespace. "%lf" and "%d" store what they read, "%*lf" and "%*d" discard it; "%[^\n]"
+// takes the text up to the next line feed (at least one character) and discards it.
 #pragma once
 
 #include "numbers.hpp"
@@ -31,8 +26,7 @@ enum class Op : std::uint8_t {
     index,        // "%d" whose text may go on as a real's, as "1.0" does: taken whole
 };
 
-// A field of a template other than a discarded real: stored, or an integer
-// whose text is looked at.
+// Any field but a discarded real: one stored, a line, or an integer whose text is looked at.
 struct Take {
     Op op = Op::blank;
     std::uint8_t field = 0; // from 0
@@ -69,8 +63,7 @@ constexpr Template finished(Template t) {
     return t;
 }
 
-// Compiles a template written in the grammar above. Used in constant
-// expressions, where a template outside the grammar fails to compile.
+// Compiles text of the grammar above; in a constant expression, text outside it fails to compile.
 constexpr Template compile(std::string_view text) {
     Template t;
     auto push = [&t](Op op) {
@@ -108,8 +101,7 @@ constexpr int field_of_stored_real(const Template& t, std::size_t k) {
 
 constexpr int field_count(const Template& t) { return static_cast<int>(t.fields); }
 
-// The rest of t from its field n (from 0) on: what applying t goes on to do
-// once it has taken n fields.
+// The rest of t from its field n (from 0) on: what applying t does once it has taken n fields.
 constexpr Template from_field(const Template& t, std::size_t n) {
     Template rest;
     std::size_t field = 0;
@@ -120,10 +112,9 @@ constexpr Template from_field(const Template& t, std::size_t n) {
     return finished(rest);
 }
 
-// t with every integer field read as an index and stored. An index is an
-// integer that takes the rest of a real's text too, where it goes on as one
-// ("1.0", "1.", "1e+00"): a table's index column written as reals, as numpy
-// writes it by default, is then one field, not an integer and a second field.
+// t with every integer field read as an index and stored: an integer that takes the rest of a
+// real's text too ("1.0", "1.", "1e+00"), so that an index column written as reals, as numpy writes
+// it by default, is one field, not an integer and a second field.
 constexpr Template reading_indexes(Template t) {
     for (std::size_t i = 0; i < t.size; ++i)
         if (t.ops[i] == Op::skip_integer || t.ops[i] == Op::integer) t.ops[i] = Op::index;
