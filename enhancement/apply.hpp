@@ -1,7 +1,6 @@
-// The record template rules, once: a template applied to the text at a
-// cursor, its stored fields handed to a sink. Where the record lies whole in
-// the region that the cursor has indexed, its fields are taken from there,
-// having been checked first; otherwise one by one as the cursor finds them.
+// The template rules, once: a template applied at a cursor, its stored fields handed to a sink; a
+// record whole in the region the cursor has indexed is checked, then taken from there, else field
+// by field as the cursor finds them.
 #pragma once
 
 #include "cursor.hpp"
@@ -47,8 +46,7 @@ template <class Sink>
         sink.integer(discarded, {0, true}, c, f);
 }
 
-// a, stopped after taken fields: at the end of input (n), or at a text that
-// fits no field of expected.
+// a, stopped after taken fields: at the end of input (n), or at a text that expected does not fit.
 inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t taken) {
     a.taken = taken;
     if (n == Next::ended) {
@@ -61,8 +59,7 @@ inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t ta
     return a;
 }
 
-// The next record, where it lies whole in the region and each integer's text
-// is whole as the rules would take it; none, with nothing taken, where not.
+// The next record if it lies whole in the region, each integer's text whole as the rules take it.
 [[gnu::always_inline]] inline WholeRecord check_whole(const Cursor& c, const Template& t) {
     if (t.line) return {};
     WholeRecord w = whole_record(c, t.fields);
@@ -74,8 +71,8 @@ inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t ta
         const char* first = w.region->base + w.region->start[w.token + t.takes[i].field];
         // An index takes any real that begins as an integer.
         if (!is_digit(first[is_sign(first[0])])) return {};
-        // An integer's text that goes on as a real's leaves the rest to the
-        // next field, which shifts the record: that is read field by field.
+        // An integer's text going on as a real's leaves the rest to the next field, shifting the
+        // record: that is read field by field.
         if (op != Op::index &&
             goes_on_as_real(integer_end(first, w.region->end, w.readable), w.region->end))
             return {};
@@ -83,11 +80,9 @@ inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t ta
     return w;
 }
 
-// Whichever way the record is read, a sink sees the same calls: begin, with
-// the first field, before anything of the record is taken (inside: it begins
-// on the line where the field before it ended); real k for stored real k
-// (from 0); integer k for stored integer k, or with k discarded for an
-// integer not stored whose text goes on as a real's.
+// Either way a sink sees the same calls: begin, with the first field, before anything of the record
+// is taken (inside: it begins on the line where the field before it ended); real k for stored real
+// k (from 0), integer k likewise, or k discarded for an integer not stored going on as a real's.
 template <class Sink>
 concept Sinks = requires(Sink& s, Cursor& c, const Field& f) {
     s.begin(c, f, true);
@@ -148,8 +143,7 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
     return a;
 }
 
-// Where a values sink saw what a caller may warn about; line 0 where it saw
-// nothing.
+// Where a values sink saw what a caller may warn about; line 0 where it saw nothing.
 struct Notes {
     Position start;           // the first field of the last record, where it was located
     Position integer_goes_on; // an integer field whose text goes on as a real, as "1.0" does
