@@ -1,6 +1,5 @@
-// Storage that is written before it is read, and so is not zeroed when it is
-// made: the buffers and the blocks of rows are large, and zeroing them is
-// most of what starting a run costs.
+// Storage written before it is read, so not zeroed when made: the buffers and blocks of rows are
+// large, and zeroing them is most of what starting a run costs.
 #pragma once
 
 #include <memory>
@@ -10,8 +9,7 @@
 
 namespace enh {
 
-// An allocator whose vectors leave the elements they add by resizing unset;
-// what it does not construct, std::construct_at does.
+// Its vectors leave the elements that resizing adds unset; other constructions go to construct_at.
 template <class T> struct UnsetAllocator : std::allocator<T> {
     template <class U> struct rebind { using other = UnsetAllocator<U>; };
     UnsetAllocator() = default;
