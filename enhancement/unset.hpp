@@ -9,7 +9,7 @@
 
 namespace enh {
 
-// Its vectors leave the elements that resizing adds unset; other constructions go to construct_at.
+// Its vectors leave the elements that resizing adds unset; std::construct_at makes the rest.
 template <class T> struct UnsetAllocator : std::allocator<T> {
     template <class U> struct rebind { using other = UnsetAllocator<U>; };
     UnsetAllocator() = default;
