@@ -22,8 +22,7 @@ namespace enh {
 
 namespace fs = std::filesystem;
 
-// The new file's name, while it has one, for a signal that ends the program
-// to remove.
+// The new file's name while it has one, for a signal that ends the program to remove.
 static char pending[4096];
 static volatile std::sig_atomic_t armed = 0;
 
@@ -43,16 +42,14 @@ struct HoldSignals {};
 
 #else
 
-// Every signal but these ends the program by default, on Linux: SIGKILL
-// cannot be caught, and SIGPIPE and SIGXFSZ the programs ignore, so that the
-// write fails instead.
+// On Linux every signal but these ends the program by default; SIGKILL cannot be caught, and
+// SIGPIPE and SIGXFSZ the programs ignore, so that the write fails instead.
 static constexpr int not_ending[] = {SIGKILL, SIGPIPE, SIGXFSZ, SIGCHLD, SIGCONT, SIGSTOP,
                                      SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
 static sigset_t ending_set;
 
-// Only where a signal still ends the program as by default: one that the
-// program was started to ignore (as nohup ignores SIGHUP), or that another
-// handles, is left as it is.
+// Only where a signal still ends the program as by default: one that the program was started to
+// ignore (as nohup ignores SIGHUP), or that another handles, is left as it is.
 static void catch_ending_signals() {
     sigfillset(&ending_set);
     for (int s : not_ending) sigdelset(&ending_set, s);
@@ -67,8 +64,7 @@ static void catch_ending_signals() {
     }
 }
 
-// Holds back the signals that end the program while the new file takes a
-// name and the handler that removes it is armed; they come after.
+// Holds the ending signals back, to come after, while the new file is named and its remover armed.
 struct HoldSignals {
     sigset_t old;
     HoldSignals() { pthread_sigmask(SIG_BLOCK, &ending_set, &old); }
@@ -86,9 +82,8 @@ static void remove_temp(Output& out) {
 // errno, or EIO where the call that failed set none.
 static int failure() { return errno ? errno : EIO; }
 
-// Gives out.temp a name beside the target that make(name) takes (returns
-// true), and arms the handler that removes it: "" or why not. Its 64 random
-// bits make it a name no one can guess; it fits where the target's does.
+// Names out.temp beside the target, a name make(name) takes (true), and arms its remover: "" or why
+// not. Its 64 random bits make a name no one can guess; it fits where the target's does.
 template <class Make> static std::string take_new_name(Output& out, Make make) {
     constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
     std::string leaf = out.target.filename().string();
@@ -114,9 +109,8 @@ template <class Make> static std::string take_new_name(Output& out, Make make) {
     return {};
 }
 
-// Follows the links of target as opening it would, but off Windows a link in
-// a sticky folder that everyone may write only where it is this user's or
-// the folder's owner's. Gives why not, or "".
+// Follows target's links as opening it would, but off Windows one in a sticky folder everyone may
+// write only where it is this user's or the folder owner's. Gives why not, or "".
 static std::string follow_links(fs::path& target) {
     std::error_code ec;
     for (int hops = 0;; ++hops) {
@@ -198,8 +192,7 @@ static std::string create_file(Output& out) {
     }
 #endif
     if (fd < 0) {
-        // A file system without unnamed files: a name no one can guess, never
-        // one that exists, and never through a link.
+        // No unnamed files: a name no one can guess, never one that exists, never through a link.
         [[maybe_unused]] HoldSignals held;
         std::string why = take_new_name(out, [&](const std::string& name) {
             fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -217,9 +210,8 @@ static std::string create_file(Output& out) {
     return {};
 }
 
-// The new file takes the old one's owner and group as root, or its group
-// alone where this process may set it, as sed -i does; then its permissions,
-// and a name if it has none. Gives what failed, or nothing.
+// The new file takes the old one's owner and group as root, else its group alone where it may, as
+// sed -i does; then its permissions, and a name if it has none. Gives what failed, or nothing.
 static Said settle(Output& out) {
     int fd = fileno(out.file);
     if (out.keep_owner) {
@@ -251,8 +243,7 @@ bool create_output(Output& out, const char* program, const char* name) {
         report(program, cannot(Failing::write, name, why));
         return false;
     }
-    // Written a block at a time from out.buffer: a stdio buffer would only
-    // split each write in two.
+    // Written a block at a time from out.buffer: a stdio buffer would only split each write in two.
     std::setvbuf(out.file, nullptr, _IONBF, 0);
     out.buffer.resize(output_block + row_room);
     return true;

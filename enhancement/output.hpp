@@ -1,5 +1,4 @@
-// An output file written whole or not at all: the text goes to a file of its
-// own, private while it is written, which commit puts in the old one's place.
+// An output file written whole or not at all: to a new private file that commit puts in place.
 #pragma once
 
 #include "fixed.hpp"
@@ -13,11 +12,9 @@
 
 namespace enh {
 
-// A symbolic link is written through and stays, but not one that another
-// user made in a sticky folder that everyone may write, as /tmp, which the
-// kernel's own protection would not follow either. A device or a FIFO is
-// written in place. A signal that ends the program removes the unfinished
-// file; on Linux it has no name until it is complete.
+// A link is written through and stays, but not another user's in a sticky folder everyone may write
+// (as /tmp), which the kernel's own protection would not follow either; a device or FIFO is written
+// in place. A signal ending the program removes the unfinished file, on Linux nameless till commit.
 struct Output {
     Output() = default;
     ~Output(); // discards what commit did not put in place
