@@ -1,6 +1,5 @@
-// A thread that fills blocks and hands them over in order, through a ring of
-// a few blocks that both sides reuse: it waits while all are full, the
-// consumer while all are empty and it has not ended.
+// A thread that fills blocks and hands them over in order through a ring of a few that both sides
+// reuse: it waits while all are full, the consumer while all are empty and it has not ended.
 #pragma once
 
 #include <array>
@@ -20,8 +19,8 @@ template <class Block, std::size_t Size = 4> class Producer {
     Producer() {}
     ~Producer() { stop(); }
 
-    // fill(block) fills a block, and returns whether more follow. The thread
-    // ends where none do, where fill throws, or where the consumer stops.
+    // fill(block) fills a block and returns whether more follow; the thread ends where none do,
+    // where fill throws, or where the consumer stops.
     template <class Fill> void start(Fill fill) {
         thread_ = std::thread([this, fill]() mutable {
             std::string failure;
@@ -46,8 +45,7 @@ template <class Block, std::size_t Size = 4> class Producer {
             changed_.notify_all();
         });
     }
-    // The next block filled; null once the thread has ended and every block
-    // it filled has been taken.
+    // The next block filled; null once the thread has ended and every block it filled is taken.
     Block* take() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return full_ > 0 || ended_; });

@@ -32,8 +32,7 @@ std::FILE* open_input(const char* program, const char* name, const char* hint) {
     }
 #endif
     if (!f) report(program, cannot_open(name, error ? error : EIO, hint));
-    // Read a block at a time into the input's own buffer: a stdio buffer
-    // would only split each read in two.
+    // Read by blocks into the input's own buffer: a stdio buffer would only split each read in two.
     if (f) std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
@@ -46,8 +45,7 @@ unsigned usable_cores() {
     return std::thread::hardware_concurrency();
 }
 
-// Writes text to standard output: 0, or 1 with a message where it could not
-// be written (a full disk, a closed pipe).
+// Prints text: 0, or 1 with a message where it could not be written (a full disk, a closed pipe).
 static int print(const char* program, std::string_view text) {
     errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
@@ -77,8 +75,7 @@ Arguments take_arguments(int argc, char** argv, const char* program, std::string
 
 int guarded(const char* program, int (*run)(int, char**), int argc, char** argv) {
 #ifndef _WIN32
-    // A write to a closed pipe, or past a file size limit, fails and is
-    // reported as such, rather than ending the program with no word.
+    // A write to a closed pipe or past a file size limit fails and is reported, not a silent end.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
