@@ -14,8 +14,7 @@
 
 namespace enh {
 
-// Looks at each record that begins in the region, indexed without a list:
-// whether a line feed lies in the whitespace before it.
+// Tells of each record that begins in the region, indexed without a list, whether it begins a line.
 static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
     std::int64_t phase = n.fields % width;
     std::int64_t next = phase == 0 ? 0 : width - phase; // reals before the next record
@@ -36,11 +35,9 @@ static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, C
     }
 }
 
-// Whether no record begins inside a line of the region, told from its lines
-// alone, as in a table written one record per line: each line that begins
-// in it begins a record, each record a line, and the reals after its last
-// line start are at most width. Where it tells, notes the starts of the last
-// records.
+// Whether the region's lines alone tell that no record begins inside one, as in a table of a record
+// per line: each line beginning in it begins a record, each record a line, and at most width reals
+// follow its last line start. Where they tell, notes the starts of the last records.
 static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
     std::int64_t last = n.last_line;
     if (last < 0 || last % width != 0 || !g.lines_hold) return false;
@@ -64,7 +61,7 @@ static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, C
     return true;
 }
 
-// The number of the last real of the region that begins a line, if any.
+// Notes the number of the region's last real that begins a line, if any.
 static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
     for (std::size_t b = g.block_count; b-- > 0;) {
         if (g.line_mask[b] == 0) continue;
@@ -79,8 +76,7 @@ static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
 
 namespace {
 
-// Takes nothing, and locates a record's first field where the lines of the
-// table need it.
+// Takes nothing, and locates a record's first field where the table's lines need it.
 struct Locating : Discard {
     const RecordLines& lines;
     std::int64_t record = -1; // the record the application begins, if it begins one
@@ -97,9 +93,8 @@ Counted count_reals(Cursor& c, const Template& t) {
     const std::int64_t width = field_count(t);
     Counted n;
     n.lines.start(c.in);
-    // Whether the lines of the last region held its records: where they did
-    // not, and the lines are still looked at, the masks of the next are made
-    // as it is indexed.
+    // Whether the last region's lines held its records: where not, and the lines are still looked
+    // at, the next region's masks are made as it is indexed.
     bool held = false;
     while (skip_to_field(c)) {
         if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
@@ -125,8 +120,7 @@ Counted count_reals(Cursor& c, const Template& t) {
             n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
         if (n.lines.to_seek()) n.lines.find_line(c, width);
         n.fields += static_cast<std::int64_t>(a.taken);
-        // A record cut short by the end of input ends the reading as the end
-        // of input does.
+        // A record cut short by the end of input ends the reading as the end of input does.
         if (a.outcome == Outcome::mismatch) n.applied = a;
         if (a.outcome != Outcome::complete) break;
     }
@@ -135,9 +129,8 @@ Counted count_reals(Cursor& c, const Template& t) {
 }
 
 #ifndef _WIN32
-// Counts the two halves of file at once into n: true where n is the file's
-// count, or says why it could not be read; false, with the file back at its
-// start, where they cannot be counted so or might count otherwise.
+// Counts file's two halves at once into n: true where n is its count or says why it could not be
+// read; false, with file back at its start, where halves cannot be counted or might differ.
 static bool count_halves(std::FILE* file, const char* path, const Template& t,
                          std::int64_t halves_from, Counted& n) {
     struct stat first;
@@ -145,8 +138,7 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     if (usable_cores() < 2 || fstat(fileno(file), &first) != 0 || !S_ISREG(first.st_mode) ||
         first.st_size < halves_from)
         return false;
-    // The second half, from the middle of the same file: from the byte after
-    // the first line feed there, which begins a line.
+    // The second half begins a line: after the first line feed from the middle of the same file.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> second(std::fopen(path, "rb"), std::fclose);
     if (!second || fstat(fileno(second.get()), &again) != 0 || again.st_dev != first.st_dev ||
         again.st_ino != first.st_ino)
@@ -172,7 +164,7 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     Cursor c = file_cursor(file, Finding::scanned);
     c.in.limit = seam;
     n = count_reals(c, t);
-    // None where the other thread ended early.
+    // Null where the second half's count threw.
     const Counted* later = other.take();
     auto clean = [](const Counted& h) {
         return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.record < 0 &&

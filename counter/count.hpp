@@ -1,6 +1,5 @@
-// Counting the reals of a parameter table, as tally reads it: whole regions
-// at a time by their masks, a large file's two halves at once, and whether
-// its lines hold a column of row numbers.
+// Counting a parameter table's reals as tally reads it: whole regions at a time by their masks, a
+// large file's two halves at once, and whether its lines hold a column of row numbers.
 #pragma once
 
 #include "apply.hpp"
@@ -21,23 +20,19 @@ struct Counted {
     bool halves = false;         // counted in two halves at once
 };
 
-// Applies t, a template of discarded reals and blanks, until it reports end
-// of input or a mismatch, and counts the reals it reads: it completes
-// ceil(fields / width) times. c finds its fields on their own
+// Applies t, discarded reals and blanks, until the end of input or a mismatch, and counts the reals
+// read: ceil(fields / width) records, the last perhaps cut short. c finds fields on their own
 // (Finding::scanned): count_reals counts whole regions by their masks itself.
 Counted count_reals(Cursor& c, const Template& t);
 
-// count_reals over file, open at its start, whose path is path. Where it is a
-// regular file of halves_from bytes or more and two cores may be used, its
-// two halves, split after a line feed, are counted at once, and their counts
-// added where both read as a table of one record to a line does, with nothing
-// to say and no record across the split; else it is counted from its start.
+// count_reals over file, open at its start, at path. Given two cores, a regular file of halves_from
+// bytes or more has its halves, split after a line feed, counted at once and summed where both read
+// as one record to a line, with nothing to say and no record across the split; else from its start.
 Counted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
                             std::int64_t halves_from);
 
-// Whether every line of file, read again from its start, that holds a number
-// holds width + 1 of them, the first counting the lines up by one from 0 or
-// 1: a column of row numbers, as pandas writes it, before records of width.
+// Whether each line of file (read again from its start) holding a number holds width + 1, the first
+// counting lines up by one from 0 or 1: a column of row numbers, as pandas writes, before records.
 bool numbered_lines(std::FILE* file, std::int64_t width);
 
 } // namespace enh

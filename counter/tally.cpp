@@ -1,5 +1,4 @@
-// tally9, tally10: count the records of the parameter table and write the
-// count file.
+// tally9, tally10: count the records of the parameter table and write the count file.
 #include "count.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
@@ -44,8 +43,7 @@ static int run(int argc, char** argv) {
         report(program, begins_inside(parameter_file, counted.lines, "record", width));
     if (counted.fields == 0) report(program, no_numbers());
     long long count = (counted.fields + width - 1) / width;
-    // Records that share their lines, or numbers left over: the lines may
-    // hold a column of row numbers too, which reading them again tells.
+    // Records sharing lines or numbers left over may come of a row-number column: a re-read tells.
     const bool row_numbers =
         (counted.fields % width != 0 || counted.lines.several) && numbered_lines(parameter, width);
     if (counted.fields % width != 0)
