@@ -164,8 +164,7 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     Cursor c = file_cursor(file, Finding::scanned);
     c.in.limit = seam;
     n = count_reals(c, t);
-    // Null where the second half's count threw.
-    const Counted* later = other.take();
+    const Counted* later = other.take(); // null where the second half's count threw
     auto clean = [](const Counted& h) {
         return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.record < 0 &&
                !h.lines.several;
@@ -199,14 +198,12 @@ bool numbered_lines(std::FILE* file, std::int64_t width) {
     long long first = -1;
     std::int64_t lines = 0;
     while (skip_blanks(in)) {
-        // The line, whole in the buffer, where it is short enough.
-        have(in, static_cast<std::size_t>(2 * keep_most));
+        have(in, static_cast<std::size_t>(2 * keep_most)); // the line whole, where short enough
         const char* feed = static_cast<const char*>(
             std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
         const char* end = feed ? feed : in.end;
         if (!feed && !in.eof) return false;
-        // Its first number, which must be an integer's text.
-        const char* q = in.cur;
+        const char* q = in.cur; // its first number, which must be an integer's text
         scan_result i = scan_integer(q, end);
         if (i.ec != scan_error::none || is_sign(*q) || scan_real(q, end).ptr != i.ptr) return false;
         long long number = integer_value(q, i.ptr);

@@ -1,6 +1,5 @@
-// The template rules, once: a template applied at a cursor, its stored fields handed to a sink; a
-// record whole in the region the cursor has indexed is checked, then taken from there, else field
-// by field as the cursor finds them.
+// The template rules, once: a template applied at a cursor, its stored fields to a sink; a record
+// whole in the region the cursor has indexed is checked and taken from there, else field by field.
 #pragma once
 
 #include "cursor.hpp"
@@ -71,8 +70,7 @@ inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t ta
         const char* first = w.region->base + w.region->start[w.token + t.takes[i].field];
         // An index takes any real that begins as an integer.
         if (!is_digit(first[is_sign(first[0])])) return {};
-        // An integer's text going on as a real's leaves the rest to the next field, shifting the
-        // record: that is read field by field.
+        // An integer going on as a real's gives the rest to the next field, shifting the record.
         if (op != Op::index &&
             goes_on_as_real(integer_end(first, w.region->end, w.readable), w.region->end))
             return {};

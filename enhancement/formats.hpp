@@ -2,9 +2,9 @@
 // compile time; then the system's files and the settings of each record width.
 //   template = { blank | field }    blank = " " | "\t" | "\n" | "\v" | "\f" | "\r"
 //   field    = "%lf" | "%*lf" | "%d" | "%*d" | "%[^\n]"
-// A run of blanks matches any run of input whitespace, or none; every field but "%[^\n]" first
-// skips whitespace. "%lf" and "%d" store what they read, "%*lf" and "%*d" discard it; "%[^\n]"
-// takes the text up to the next line feed (at least one character) and discards it.
+// A run of blanks matches any run of whitespace, or none; every field but "%[^\n]" first skips it.
+// "%lf", "%d" store what they read, "%*lf", "%*d" discard it; "%[^\n]" discards the text up to the
+// next line feed, at least one character.
 #pragma once
 
 #include "numbers.hpp"
@@ -44,8 +44,7 @@ struct Template {
     bool integer_takes = false; // some of them are integers
 };
 
-// Works out what the ops of t imply.
-constexpr Template finished(Template t) {
+constexpr Template finished(Template t) { // works out what the ops of t imply
     t.reals = t.integers = t.fields = t.take_count = 0;
     t.line = t.integer_takes = false;
     for (std::size_t i = 0; i < t.size; ++i) {
@@ -126,8 +125,7 @@ inline constexpr const char* count_file = "N.txt";
 inline constexpr const char* table_file = "zz_abs_enh.txt";
 inline constexpr std::string_view table_header = "rcore\tfcoat\tAbsorption_enhancement";
 
-// Text mode on Windows writes each line feed as CR LF.
-#ifdef _WIN32
+#ifdef _WIN32 // text mode writes each line feed as CR LF
 inline constexpr std::string_view line_end = "\r\n";
 #else
 inline constexpr std::string_view line_end = "\n";

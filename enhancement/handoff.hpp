@@ -19,8 +19,7 @@ template <class Block, std::size_t Size = 4> class Producer {
     Producer() {}
     ~Producer() { stop(); }
 
-    // fill(block) fills a block and returns whether more follow; the thread ends where none do,
-    // where fill throws, or where the consumer stops.
+    // fill(block) fills one, true where more follow; the thread ends then, on a throw or on stop().
     template <class Fill> void start(Fill fill) {
         thread_ = std::thread([this, fill]() mutable {
             std::string failure;

@@ -121,8 +121,7 @@ static std::string hint(const Mismatch& m) {
     if (found.starts_with(',')) return ": fields are separated by blanks or tabs, not commas";
     if (found.starts_with(';')) return ": fields are separated by blanks or tabs, not semicolons";
     if (found.starts_with('#')) return ": the files hold no comments: delete the comment";
-    // Fortran's "0.1000000D+01".
-    if (!before.empty() && (found[0] | 0x20) == 'd') {
+    if (!before.empty() && (found[0] | 0x20) == 'd') { // Fortran's "0.1000000D+01"
         std::string_view exponent = found.substr(1 + (found.size() > 1 && is_sign(found[1])));
         if (!exponent.empty() && is_digit(exponent[0]))
             return cat(": write the exponent with E, as ", before, "E", found.substr(1));

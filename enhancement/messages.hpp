@@ -26,9 +26,8 @@ std::string error_text(int error); // the text for an errno value; unlike strerr
 
 Said cannot_open(const char* name, int error, const char* hint);
 Said unreadable(const char* name, int error);
-// "cannot write 'name': why", and so for what else fails.
 enum class Failing : std::uint8_t { open, write, replace, set_owner, set_permissions };
-Said cannot(Failing what, std::string_view name, std::string_view why);
+Said cannot(Failing what, std::string_view name, std::string_view why); // "cannot open 'name': why"
 // Why an output's link is not followed: it, or the link it leads to (link, where not itself), is
 // another user's in a folder that everyone may write.
 std::string link_not_followed(std::string_view link);
@@ -74,13 +73,11 @@ Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
 
 // What tally says.
 Said no_numbers();
-// row_numbers: the lines hold a column of row numbers besides the records.
 Said numbers_left_over(std::int64_t fields, std::int64_t width, std::int64_t count,
-                       bool row_numbers);
+                       bool row_numbers); // the lines hold a column of row numbers besides records
 Said row_numbers(std::int64_t width);
 Said too_many_records();
 
-// What the programs print for --help.
 std::string enhance_help(const Variant& v);
 std::string tally_help(const Variant& v);
 

@@ -35,8 +35,7 @@ struct Output {
     bool named = false; // a name from the start, as off Linux: for the tests
 };
 
-// Or reports why the output cannot be written, and returns false.
-bool create_output(Output& out, const char* program, const char* name);
+bool create_output(Output& out, const char* program, const char* name); // or reports why: false
 void write(Output& out, std::string_view text);
 // Written a block at a time, with room after the block for a row.
 inline constexpr std::size_t output_block = std::size_t{1} << 16;
@@ -65,7 +64,6 @@ inline void write_row(Output& out, std::string_view before, double value, std::s
 }
 // Puts the file in place, or reports why it cannot and leaves the old one.
 bool commit(Output& out, const char* program);
-// Removes what was written; the old file stays.
-void discard(Output& out);
+void discard(Output& out); // removes what was written; the old file stays
 
 } // namespace enh
