@@ -151,8 +151,7 @@ struct Notes {
 struct Values {
     std::span<double> reals;
     std::span<long long> integers = {};
-    // Locates every record's first field, not only one that begins inside a line.
-    bool locate_start = false;
+    bool locate_start = false; // locates every record's first field, not only one inside a line
     Notes notes;
 
     void begin(Cursor& c, const Field& f, bool inside) {

@@ -79,8 +79,7 @@ static void remove_temp(Output& out) {
     armed = 0;
 }
 
-// errno, or EIO where the call that failed set none.
-static int failure() { return errno ? errno : EIO; }
+static int failure() { return errno ? errno : EIO; } // EIO where the call that failed set no errno
 
 // Names out.temp beside the target, a name make(name) takes (true), and arms its remover: "" or why
 // not. Its 64 random bits make a name no one can guess; it fits where the target's does.
