@@ -1,7 +1,5 @@
-// The classifiers of stage 1, one for each instruction set: each gives the
-// masks of 64 bytes and checks every pair of neighbours against the real
-// grammar as it goes, and all give the same. clean() tells whether every
-// byte so far kept the neighbour rules.
+// Stage 1's classifiers, one per instruction set, all alike: each gives the masks of 64 bytes and
+// checks each pair of neighbours against the real grammar; clean(): no byte so far broke a rule.
 #pragma once
 
 #include "numbers.hpp"
@@ -27,24 +25,12 @@ struct Masks {
     std::uint64_t blank, point, exp, feed;
 };
 
-// The grammar the index checks is that of the rules, less a rare form that
-// it leaves to be read field by field: an integer glued to the next field
-// ("12-3").
-//
+// The grammar the index checks: the rules', less reals glued to the next field ("12-3", "1.5.5"),
+// left to be read field by field.
 //   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
 //        | [sign] "." digits [("e" | "E") [sign] digits]
-//
-// The classifiers check neighbours: each pair of bytes below breaks the
-// grammar, and so does a byte of no class. A bare point is one after no
-// digit. check_block in index.cpp checks the rest.
-//
-//   before \ after   digit  sign  point  exp  blank
-//   blank                                 x
-//   digit                    x
-//   sign                     x            x     x
-//   point                    x     x
-//   bare point               x     x      x     x
-//   exp                            x      x     x
+// The classifiers reject the neighbours klass::barred lists and bytes of no class; check_block in
+// index.cpp checks the rest.
 
 struct Classes {
     std::uint64_t blank, digit, sign, point, exp, feed;
@@ -57,10 +43,8 @@ struct Classes {
     }
 };
 
-// The classifiers with a table look-up give each byte a class byte: the
-// look-ups by its low and its high four bits, ANDed. Its low four bits are
-// one of digit, sign, point or exp, or none for a blank; a byte of no class
-// has no bit at all.
+// A class byte: the look-ups by a byte's low and high four bits, ANDed. Its low four bits are
+// digit, sign, point or exp, or none for a blank; a byte of no class has no bit at all.
 namespace klass {
 constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
 constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
@@ -76,7 +60,7 @@ constexpr std::array<std::uint8_t, 16> low = {
 constexpr std::array<std::uint8_t, 16> high = {
     control | feed, 0, space | sign | point, digit, exp, 0, exp, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 // clang-format off
-// The table of neighbours above, by the low four bits of a class.
+// By the low four bits of the class of the byte before, the classes that may not follow it.
 constexpr std::array<std::uint8_t, 16> barred = [] {
     std::array<std::uint8_t, 16> t{};
     t[0]     = exp;
@@ -88,8 +72,8 @@ constexpr std::array<std::uint8_t, 16> barred = [] {
     return t;
 }();
 // clang-format on
-// barred turned: a byte's class ANDed with allowed[before] is 0 where it
-// breaks the table or has no class, so one running minimum finds both.
+// barred turned: class & allowed[before] is 0 where a byte breaks it or has no class, so one
+// running minimum finds both.
 constexpr std::array<std::uint8_t, 16> allowed = [] {
     std::array<std::uint8_t, 16> t{};
     for (std::size_t k = 0; k < 16; ++k) {
@@ -99,8 +83,7 @@ constexpr std::array<std::uint8_t, 16> allowed = [] {
     }
     return t;
 }();
-// What makes a point's class bare where the byte before it, whose digit bit
-// only a digit has, is no digit.
+// Makes a point's class bare where the byte before it lacks the digit bit, which only a digit has.
 constexpr std::array<std::uint8_t, 16> to_bare = [] {
     std::array<std::uint8_t, 16> t{};
     t[point] = bare ^ point;
@@ -114,11 +97,9 @@ static_assert((bare ^ point) == digit);
     return (m << 1) | (before >> 63);
 }
 
-// The classifiers without a table look-up: Of gives the classes of the 64
-// bytes at p, and the neighbour rules are checked on their masks. Before the
-// first block, blanks.
+// Without a table look-up: Of gives the classes of the 64 bytes at p, checked on their masks.
 template <Classes (*Of)(const char*)> struct Neighbours {
-    // The block before's blank, digit, sign, point after a digit, bare point, exp.
+    // The block before's (at first, blanks) blank, digit, sign, point after digit, bare point, exp.
     std::array<std::uint64_t, 6> last{~std::uint64_t{0}, 0, 0, 0, 0, 0};
     std::uint64_t broken = 0;
 
@@ -198,8 +179,7 @@ using ClassifySse2 = Neighbours<sse2_classes>;
     return _mm256_broadcastsi128_si256(half);
 }
 
-// Not always_inline, which would be checked against index_with, built for
-// no instruction set: the AVX2 indexers flatten it in.
+// Not always_inline, checked against index_with, built for none: the AVX2 indexers flatten it in.
 struct ClassifyAvx2 {
     __m256i last;  // the classes of the 32 bytes before
     __m256i least; // the least of each place's allowed classes: 0 where a byte broke a rule
@@ -229,8 +209,7 @@ struct ClassifyAvx2 {
             before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
         least = _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
         last = c;
-        // A blank's class is above 15; the shifts move a point's, an exp's
-        // and a feed's bit to the top of their bytes.
+        // A blank's class is above 15; the shifts take a point's, exp's, feed's bit to the top.
         static_assert(klass::point << 5 == 0x80 && klass::exp << 4 == 0x80 &&
                       klass::feed << 2 == 0x80);
         return {bits(_mm256_cmpgt_epi8(c, fifteen)), bits(_mm256_slli_epi16(c, 5)),
@@ -241,7 +220,6 @@ struct ClassifyAvx2 {
     }
 };
 
-// 0 to 63.
 alignas(64) inline constexpr std::array<std::uint8_t, 64> places64 = [] {
     std::array<std::uint8_t, 64> t{};
     for (std::size_t i = 0; i < 64; ++i) t[i] = static_cast<std::uint8_t>(i);
@@ -260,8 +238,7 @@ table512(const std::array<std::uint8_t, 16>& t) {
     return _mm512_test_epi8_mask(c, _mm512_set1_epi8(static_cast<char>(k)));
 }
 
-// The same look-ups as AVX2's, over all 64 bytes at once, whose masks come
-// straight from a test of the class bits.
+// AVX2's look-ups over all 64 bytes at once; the masks come straight from tests of the class bits.
 struct ClassifyAvx512 {
     __m512i last, least;
 
@@ -289,8 +266,7 @@ struct ClassifyAvx512 {
                     c, _mm512_set1_epi8(klass::digit | klass::sign | klass::point | klass::exp)),
                 bits(c, klass::point), bits(c, klass::exp), bits(c, klass::feed)};
     }
-    // offsets() of index.cpp at once: a block holds at most 32 reals, and
-    // the lists have room past their last.
+    // index.cpp's offsets() at once: a block holds at most 32 reals; the lists have room past them.
     [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt")]] static void
     list(std::uint64_t m, std::size_t at, std::uint16_t*& out) {
         __m512i places = _mm512_maskz_compress_epi8(m, _mm512_load_si512(places64.data()));
@@ -307,8 +283,7 @@ struct ClassifyAvx512 {
 #endif
 
 #if defined(__aarch64__) && defined(__ARM_NEON)
-// NEON has no movemask: each byte keeps the bit of its place in its half,
-// and pairwise sums gather them into a byte per eight.
+// No movemask: each byte keeps its place's bit in its eight; pairwise sums gather eight in a byte.
 [[gnu::always_inline]] inline static std::uint64_t bits(uint8x16_t m0, uint8x16_t m1, uint8x16_t m2,
                                                         uint8x16_t m3) {
     const uint8x16_t place = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
