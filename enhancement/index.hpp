@@ -1,7 +1,5 @@
-// The index of whole reals: a stretch of text is checked 64 bytes at a time
-// against the real grammar, and where every text between whitespace in it is
-// one whole real, the index tells where each begins and where its line feeds
-// fall.
+// The index of whole reals: text checked 64 bytes at a time against the real grammar and, where
+// every text between whitespace is one whole real, where each begins and where its line feeds fall.
 #pragma once
 
 #include <array>
@@ -12,8 +10,7 @@
 
 namespace enh {
 
-// std::popcount is a library call where the target lacks an instruction;
-// Popcnt: the caller is built for one.
+// std::popcount is a library call where the target lacks an instruction; Popcnt: the caller has it.
 template <bool Popcnt = false>
 [[gnu::always_inline]] inline std::int64_t count_ones(std::uint64_t x) {
 #if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
@@ -34,46 +31,37 @@ struct Region {
     const char* base = nullptr;                          // the text indexed is [base, end)
     const char* end = nullptr;
     std::size_t tokens = 0; // reals
-    // With room to list 32 past the last, as many as 64 bytes can hold.
+    // With room to list 32 past the last, as many as 64 bytes hold.
     std::array<std::uint16_t, size / 2 + 32> start;
-    // Per 64 bytes from base: the line feeds, and how many come before (not
-    // masked, only past the last block).
+    // Per 64 bytes from base: the line feeds, and how many before (not masked: past the end only).
     std::array<std::uint64_t, blocks> feed_mask;
     std::array<std::int32_t, blocks> feeds_before;
-    // Masked: per 64 bytes, where the reals begin, and which of those follow
-    // whitespace that holds a line feed; not one at base, as what lies
-    // before base is not indexed.
+    // Masked: per 64 bytes, where the reals begin and which follow whitespace with a line feed (not
+    // base's: what lies before base is not indexed).
     std::array<std::uint64_t, blocks> start_mask;
     std::array<std::uint64_t, blocks> line_mask;
     bool masked = false;
     std::size_t block_count = 0;
-    // Set before indexing: records of period (1 to 64) reals, of which phase
-    // came before base's real.
+    // Set before indexing: records of period (1 to 64) reals, phase of which came before base's.
     std::size_t period = 1, phase = 0;
-    // Not listed: whether the reals after base that begin a line are those
-    // that begin a record.
+    // Not listed: whether the reals after base that begin lines are those that begin records.
     bool lines_hold = false;
-    // Set before indexing, with phase 0: the fields of each record (bits
-    // from 0) to list alone, where the processor deposits bits fast; 0 for
-    // all. picked tells whether the list holds those alone (tokens still
-    // counts every real).
+    // Set before indexing, with phase 0: the fields of a record (bits from 0) to list alone where
+    // the processor deposits bits fast; 0: all. picked: the list holds those alone (tokens: all).
     std::uint64_t pick = 0;
     bool picked = false;
-    // Per phase, which of the next 64 reals begin a record, and which are
-    // fields of pick; by phase plus up to 64 reals, the phase after them.
+    // Per phase, which of the next 64 reals begin a record, and which are fields of pick.
     std::array<std::uint64_t, 64> record_starts, pick_starts;
-    std::array<std::uint8_t, 128> phase_after;
+    std::array<std::uint8_t, 128> phase_after; // by phase plus up to 64 reals, the phase after
     std::size_t phases_for = 0; // the period they are for; 0: none yet
     std::uint64_t picks_for = 0;
 };
 
-// Counted: the reals' count, the line feeds and lines_hold; masked: the
-// masks too; listed: where the reals begin.
+// Counted: the reals' count, the line feeds, lines_hold; masked: the masks too; listed: the starts.
 enum class Build { counted, masked, listed };
 
-// Checks [first, last), at most Region::size bytes that begin with a real and
-// end with whitespace or at the end of the input. Returns how many reals it
-// holds, or -1 where any text in it is not one whole real.
+// Checks [first, last), at most Region::size bytes that begin with a real and end in whitespace or
+// at the input's end. Returns how many reals it holds, or -1 where any text is not one whole real.
 std::int64_t index_region(const char* first, const char* last, Region& r, Build how);
 
 // Makes r's index of the text it has counted a masked one, where it is not.
@@ -85,8 +73,7 @@ struct Indexer {
     std::int64_t (*index)(const char* first, const char* last, Region& r, Build how);
 };
 
-// Those this processor can run: the one index_region uses first, the one
-// that takes a byte at a time last. The tests check that all agree.
+// Those this processor runs: index_region's first, the bytewise one last; tests check all agree.
 std::span<const Indexer> indexers();
 
 struct Feeds {
@@ -95,8 +82,7 @@ struct Feeds {
 };
 Feeds feeds_before(const Region& r, const char* p);
 
-// Where the last lines of r begin after base, from the last back, as many
-// as starts holds; returns how many.
+// Where r's last lines begin after base, the last first, as many as starts holds; returns how many.
 std::size_t last_line_starts(const Region& r, std::span<const char*> starts);
 
 } // namespace enh
