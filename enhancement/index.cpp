@@ -8,17 +8,14 @@
 
 namespace enh {
 
-// What a block hands to the next: its blanks, and the borrows of the runs
-// still open. Before the first block, blanks.
+// What a block hands the next: its blanks (at first, all), and the borrows of the runs still open.
 struct Carry {
     std::uint64_t blank = ~std::uint64_t{0};
     std::uint64_t fraction = 0, exponent = 0;
 };
 
-// a + b + carry or a - b - borrow, and the carry out. GCC spills
-// _addcarry_u64's sum to memory, so its three instructions are written out.
-// Kept: the carry stays in memory, which they reach as cheaply as a
-// register, leaving the registers to the masks of the blocks.
+// a + b + carry or a - b - borrow, and the carry out; written out, as GCC spills _addcarry_u64's
+// sum. Kept: the carry stays in memory, as cheap to them as a register, leaving registers to masks.
 template <bool Subtract, bool Kept = false>
 [[gnu::always_inline]] inline static std::uint64_t carried(std::uint64_t a, std::uint64_t b,
                                                            std::uint64_t& carry) {
@@ -59,15 +56,10 @@ template <bool Subtract, bool Kept = false>
 #endif
 }
 
-// The rules beyond neighbours: no point follows a point in a real, and no
-// point or exp follows an exp. Gives the bytes that break them, and where
-// the reals begin.
-//
-// Subtracting the marks of a kind from the blanks borrows from a run's first
-// mark through the rest of the run, turning its bits to ones, to the blank
-// that ends it, or on into the next block. A later mark in the run meets the
-// borrow and takes one more, its bit staying 0: the bits that change are
-// those after the first mark, less the later marks.
+// The rules beyond neighbours: in a real no point follows a point, nor a point or exp an exp. Gives
+// the bytes that break them, and where reals begin. Blanks less a kind's marks borrow from a run's
+// first mark on, turning its bits to ones, to the blank ending it or into the next block; a later
+// mark meets the borrow and keeps its 0: the bits that change run from the first on, less later.
 template <bool Kept>
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {
@@ -78,8 +70,7 @@ template <bool Kept>
         fraction = carried<true, true>(B, P, k.fraction) ^ B;
         exponent = carried<true, true>(B, E, k.exponent) ^ B;
     } else {
-        // Through locals: an asm that reaches a member of k would keep all of
-        // k in memory, and the classifier's state with it.
+        // Through locals: an asm reaching a member of k keeps all k, and the classifier, in memory.
         std::uint64_t f = k.fraction, e = k.exponent;
         fraction = carried<true>(B, P, f) ^ B;
         exponent = carried<true>(B, E, e) ^ B;
@@ -90,9 +81,8 @@ template <bool Kept>
     return (P & ~fraction) | ((exponent ^ E) & (P | E));
 }
 
-// Writes the offsets of the set bits of m, plus at, at out, and moves out
-// past them: the first Ahead with no branch, writing past the last where
-// there are fewer (the lists have room for that).
+// Writes the offsets of m's set bits, plus at, at out and moves out past them: the first Ahead with
+// no branch, past the last where there are fewer (the lists have room).
 template <bool Popcnt, std::size_t Ahead = 4>
 [[gnu::always_inline]] inline static void offsets(std::uint64_t m, std::size_t at,
                                                   std::uint16_t*& out) {
@@ -101,8 +91,7 @@ template <bool Popcnt, std::size_t Ahead = 4>
         auto offset =
             static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
         m &= m - 1;
-        // Hidden from the compiler, which would otherwise branch out of the
-        // first stores where m runs out: a branch that the data decides.
+        // Hidden: else the compiler leaves the first stores where m runs out, a branch the data decide.
         __asm__("" : "+r"(m));
         return offset;
     };
@@ -166,11 +155,9 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
     std::uint16_t* listed = r.start.data();
     std::int32_t feeds = 0;
     std::int64_t fields = 0;
-    // Counting, each line after base's real begins the record after the line
-    // before's: expected counts the reals up to that record's first. With
-    // pdep, the block's reals that begin records are those that begin
-    // lines. Base's real is taken to begin a line where it begins a
-    // record: what lies before it is for the caller to check.
+    // Counting, each line after base's real begins the record after the line before's: expected
+    // counts the reals to that record's first; with pdep, the reals that begin records begin lines.
+    // Base's real begins a line where it begins a record: the caller checks what lies before it.
     std::uint64_t feed_run = r.phase == 0; // the run of blanks open at the block's end holds a feed
     const auto period = static_cast<std::int64_t>(r.period);
     std::int64_t expected = (period - static_cast<std::int64_t>(r.phase)) % period + 1;
@@ -195,8 +182,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
                 offsets<Popcnt, Pick ? 2 : 4>(listing, 64 * b, listed);
         } else {
             bad |= check_block<false>(m, carry, starts);
-            // Adding the feeds to the blanks carries out of each run of blanks
-            // that holds one, into the byte after it.
+            // Blanks plus feeds carry out of each run of blanks with a feed, into the byte after.
             std::uint64_t lines = carried<false>(m.blank, m.feed, feed_run) & starts;
             std::int64_t count = count_ones<Popcnt>(starts);
             if constexpr (Deposit) {
@@ -252,8 +238,7 @@ template <bool Popcnt, class Classify, Build How, bool Deposit = false, bool Pic
 
 namespace {
 
-// Each way of indexing is a function of its own: built as one, they share
-// out the registers less well.
+// Each way of indexing is a function of its own: built as one, they share registers less well.
 template <bool Popcnt, class Classify> struct Plain {
     template <Build How, bool Pick>
     [[gnu::noinline]] static std::int64_t in(const char* first, const char* last, Region& r) {
@@ -262,8 +247,7 @@ template <bool Popcnt, class Classify> struct Plain {
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Built for instructions that the processor may lack; flatten inlines what
-// they call.
+// Built for instructions the processor may lack; flatten inlines what they call.
 struct Avx512 {
     template <Build How, bool Pick>
     [[gnu::target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2"), gnu::flatten,
@@ -299,9 +283,7 @@ std::int64_t index_by(const char* first, const char* last, Region& r, Build how)
 
 } // namespace
 
-// Widest first. NEON is part of every aarch64 processor, SSE2 of every
-// x86-64 one; AVX-512 (with its byte compress) and AVX2, with BMI2 or
-// without, are looked for when the program starts.
+// Widest first. Every aarch64 processor has NEON, every x86-64 one SSE2; the rest are looked for.
 static constexpr Indexer every_indexer[] = {
 #if defined(__x86_64__) && defined(__GNUC__)
     {"avx512", index_by<Avx512, true>},
@@ -317,8 +299,7 @@ static constexpr Indexer every_indexer[] = {
     {"bytes", index_by<Plain<false, ClassifyBytes>>},
 };
 
-// Looked for on the first call: a static initialiser of another file may
-// call before this file's statics are set.
+// Looked for at the first call: another file's static initialiser may call before ours are set.
 std::span<const Indexer> indexers() {
     static const std::span<const Indexer> usable = [] {
         std::span<const Indexer> all = every_indexer;
@@ -366,8 +347,7 @@ Feeds feeds_before(const Region& r, const char* p) {
 
 std::size_t last_line_starts(const Region& r, std::span<const char*> starts) {
     std::size_t found = 0;
-    // Going back from feed to feed, the blanks after each are looked at up
-    // to the feed after it: each byte once.
+    // Back from feed to feed, the blanks after each are looked at up to the next: each byte once.
     const char* after = r.end;
     for (std::size_t b = r.block_count; b-- > 0 && found < starts.size();)
         for (std::uint64_t m = r.feed_mask[b]; m != 0 && found < starts.size();) {
