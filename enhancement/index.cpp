@@ -91,7 +91,7 @@ template <bool Popcnt, std::size_t Ahead = 4>
         auto offset =
             static_cast<std::uint16_t>(at + static_cast<std::size_t>(std::countr_zero(m)));
         m &= m - 1;
-        // Hidden: else the compiler branches out of the first stores where m runs out, as data decide.
+        // Hidden, or the compiler would branch out of the first stores where m runs out, on data.
         __asm__("" : "+r"(m));
         return offset;
     };
