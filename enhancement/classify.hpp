@@ -25,8 +25,7 @@ struct Masks {
     std::uint64_t blank, point, exp, feed;
 };
 
-// The grammar the index checks: the rules', less reals glued to the next field ("12-3", "1.5.5"),
-// left to be read field by field.
+// The rules' grammar, but for reals glued to the next ("12-3", "1.5.5"): read field by field.
 //   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
 //        | [sign] "." digits [("e" | "E") [sign] digits]
 // The classifiers reject the neighbours klass::barred lists and bytes of no class; check_block in
@@ -72,8 +71,7 @@ constexpr std::array<std::uint8_t, 16> barred = [] {
     return t;
 }();
 // clang-format on
-// barred turned: class & allowed[before] is 0 where a byte breaks it or has no class, so one
-// running minimum finds both.
+// barred turned: a class & allowed[before] is 0 where it is barred or none, so one min finds both.
 constexpr std::array<std::uint8_t, 16> allowed = [] {
     std::array<std::uint8_t, 16> t{};
     for (std::size_t k = 0; k < 16; ++k) {

@@ -1,8 +1,6 @@
-// An input text read front to back in blocks, from a file or from memory,
-// with its lines counted as whitespace is skipped. The unread text is
-// [cur, end): refilling moves it to the front of the buffer and reads more
-// after it; the buffer grows only when the text it keeps fills it. A UTF-8
-// byte order mark at the start is skipped.
+// A text read front to back in blocks, from a file or memory, its lines counted as whitespace is
+// skipped, and a leading UTF-8 byte order mark too. The unread text is [cur, end): refilling moves
+// it to the buffer's front and reads on; the buffer grows only when the text it keeps fills it.
 #pragma once
 
 #include "unset.hpp"
@@ -50,18 +48,15 @@ struct Input {
 
 inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;
 
-// Keeps the text from offset on in the buffer as the input reads on, as much
-// of it as the buffer still holds, while it lies at most keep_most bytes
-// before cur; -1 keeps none.
+// Keeps the text from offset on in the buffer as the input reads on, as much as it still holds,
+// while it lies at most keep_most bytes before cur; -1 keeps none.
 inline void keep_from(Input& in, std::int64_t offset) { in.keep = offset; }
 
 Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
 
-// "UTF-16" or "UTF-32" where the first bytes of the input show it so
-// encoded, by its byte order mark or where the NUL bytes of its ASCII
-// characters fall; else null.
+// "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall; else null.
 const char* wide_encoding(const Input& in);
 
 // Reads more after the unread text; false when nothing more could be read.
