@@ -48,8 +48,7 @@ struct Input {
 
 inline constexpr std::int64_t keep_most = std::int64_t{1} << 16;
 
-// Keeps the text from offset on in the buffer as the input reads on, as much as it still holds,
-// while it lies at most keep_most bytes before cur; -1 keeps none.
+// Keeps what is held of the text from offset on while at most keep_most bytes before cur; -1: none.
 inline void keep_from(Input& in, std::int64_t offset) { in.keep = offset; }
 
 Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
