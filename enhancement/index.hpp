@@ -53,7 +53,7 @@ struct Region {
     // Per phase, which of the next 64 reals begin a record, and which are fields of pick.
     std::array<std::uint64_t, 64> record_starts, pick_starts;
     std::array<std::uint8_t, 128> phase_after; // by phase plus up to 64 reals, the phase after
-    std::size_t phases_for = 0; // the period they are for; 0: none yet
+    std::size_t phases_for = 0;                // the period they are for; 0: none yet
     std::uint64_t picks_for = 0;
 };
 
