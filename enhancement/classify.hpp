@@ -25,7 +25,7 @@ struct Masks {
     std::uint64_t blank, point, exp, feed;
 };
 
-// The rules' grammar, but for reals glued to the next ("12-3", "1.5.5"): read field by field.
+// The index checks the rules' grammar but for glued reals ("12-3", "1.5.5"), read field by field:
 //   real = [sign] digits ["." [digits]] [("e" | "E") [sign] digits]
 //        | [sign] "." digits [("e" | "E") [sign] digits]
 // The classifiers reject the neighbours klass::barred lists and bytes of no class; check_block in
@@ -42,8 +42,8 @@ struct Classes {
     }
 };
 
-// A class byte: the look-ups by a byte's low and high four bits, ANDed. Its low four bits are
-// digit, sign, point or exp, or none for a blank; a byte of no class has no bit at all.
+// The class byte of the table classifiers: the look-ups by a byte's low and high four bits, ANDed.
+// Its low four bits are digit, sign, point or exp, or none for a blank; no class: no bit at all.
 namespace klass {
 constexpr std::uint8_t digit = 0x01, sign = 0x02, point = 0x04, exp = 0x08;
 constexpr std::uint8_t space = 0x10, feed = 0x20, control = 0x40; // "\t" to "\r"
@@ -177,7 +177,7 @@ using ClassifySse2 = Neighbours<sse2_classes>;
     return _mm256_broadcastsi128_si256(half);
 }
 
-// Not always_inline, checked against index_with, built for none: the AVX2 indexers flatten it in.
+// Not always_inline, checked against index_with's target (none): the AVX2 indexers flatten it in.
 struct ClassifyAvx2 {
     __m256i last;  // the classes of the 32 bytes before
     __m256i least; // the least of each place's allowed classes: 0 where a byte broke a rule
@@ -207,7 +207,7 @@ struct ClassifyAvx2 {
             before, _mm256_andnot_si256(before2, _mm256_shuffle_epi8(to_bare, before)));
         least = _mm256_min_epu8(least, _mm256_and_si256(_mm256_shuffle_epi8(allowed, before), c));
         last = c;
-        // A blank's class is above 15; the shifts take a point's, exp's, feed's bit to the top.
+        // A blank's class is above 15; the shifts take a point's, exp's and feed's bit to bit 7.
         static_assert(klass::point << 5 == 0x80 && klass::exp << 4 == 0x80 &&
                       klass::feed << 2 == 0x80);
         return {bits(_mm256_cmpgt_epi8(c, fifteen)), bits(_mm256_slli_epi16(c, 5)),

@@ -58,8 +58,8 @@ template <bool Subtract, bool Kept = false>
 
 // The rules beyond neighbours: in a real no point follows a point, nor a point or exp an exp. Gives
 // the bytes that break them, and where reals begin. Blanks less a kind's marks borrow from a run's
-// first mark on, turning its bits to ones, to the blank ending it or into the next block; a later
-// mark meets the borrow and keeps its 0: the bits that change run from the first on, less later.
+// first mark to the blank ending it, or on into the next block; a later mark meets the borrow and
+// keeps its 0 bit: so the bits that change are from the first mark on, less the later marks.
 template <bool Kept>
 [[gnu::always_inline]] inline static std::uint64_t check_block(const Masks& m, Carry& k,
                                                                std::uint64_t& starts) {

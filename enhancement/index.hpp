@@ -33,7 +33,7 @@ struct Region {
     std::size_t tokens = 0; // reals
     // With room to list 32 past the last, as many as 64 bytes hold.
     std::array<std::uint16_t, size / 2 + 32> start;
-    // Per 64 bytes from base: the line feeds, and how many before (not masked: past the end only).
+    // Per 64 bytes from base: the line feeds, and how many before (not masked: past the last only).
     std::array<std::uint64_t, blocks> feed_mask;
     std::array<std::int32_t, blocks> feeds_before;
     // Masked: per 64 bytes, where the reals begin and which follow whitespace with a line feed (not
