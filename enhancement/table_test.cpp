@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 using namespace enh;
 
@@ -76,6 +78,23 @@ Read records(const std::string& text, long long rows) {
     return read_all<ParameterTable, Records>(t);
 }
 
+// What a table says as it reads its rows, block by block.
+template <class T, class B> std::vector<std::string> said(T& t) {
+    auto b = std::make_unique<B>();
+    std::vector<std::string> texts;
+    for (bool more = true; more;) {
+        more = fill_rows(t, *b, true);
+        for (const Message& m : b->messages) texts.push_back(m.what.text);
+    }
+    return texts;
+}
+
+std::size_t count_of(const std::vector<std::string>& texts, std::string_view part) {
+    return static_cast<std::size_t>(
+        std::count_if(texts.begin(), texts.end(),
+                      [&](const std::string& x) { return x.find(part) != std::string::npos; }));
+}
+
 // Whether the index picks the fields that the runs read, as it does where
 // the processor deposits bits fast.
 bool picks() {
@@ -134,14 +153,88 @@ TEST(Table, RowsThatTheFastWaysLeaveAreCounted) {
     const long long rows = 3000;
     Read values = results(lines(rows, 6, "%lld", "%.18e", " "), false, rows);
     EXPECT_GE(values.taken.careful_values, rows - rows / 100);
+    EXPECT_LE(values.taken.careful_values, rows);
     EXPECT_EQ(values.taken.careful_indexes, 0u);
 
     std::string from_four = lines(rows - 1, 6, "%lld", "%.10e", "\t");
     from_four.insert(0, "4\t1.0e+00\t1.0e+00\t1.0e+00\t1.0e+00\t1.0e+00\n");
     Read unnumbered = results(from_four, false, rows);
     EXPECT_GE(unnumbered.taken.careful_indexes, rows - rows / 100);
+    EXPECT_LE(unnumbered.taken.careful_indexes, rows);
+    EXPECT_GE(unnumbered.taken.in_runs, rows - rows / 100);
     EXPECT_FALSE(unnumbered.counted);
 
     Read texts = records(lines(rows, 9, nullptr, "%.9f", "\t"), rows);
     EXPECT_GT(texts.taken.formatted, 0u);
+}
+
+// Among rows read in runs, what a table says of them is said where it is
+// due, and each warning once: an index not whole, rcore and fcoat each too
+// small for six decimals, and a row that a missing field shifts.
+TEST(Table, SaysWhatRowsReadInRunsCallFor) {
+    const long long rows = 3000;
+    std::atomic<bool> compare{true};
+    std::string text = lines(rows, 6, "%lld", "%.10e", "\t");
+    auto line_at = [&](long long row) {
+        std::size_t at = 0;
+        for (long long i = 1; i < row; ++i) at = text.find('\n', at) + 1;
+        return at;
+    };
+    for (long long row : {100, 2000}) text.insert(line_at(row) + std::to_string(row).size(), ".5");
+    ResultTable indexed{"enhance9", "table", false, v, memory_cursor(text), rows, compare};
+    std::vector<std::string> texts = said<ResultTable, ResultRows>(indexed);
+    EXPECT_EQ(count_of(texts, "the index is not a whole number"), 1u);
+    EXPECT_EQ(count_of(texts, "table:100:1: warning"), 1u) << texts.front();
+
+    std::string shifted = lines(rows, 6, "%lld", "%.10e", "\t");
+    std::size_t at = shifted.find('\t', shifted.find("\n1500\t") + 1);
+    shifted.erase(at, shifted.find('\t', at + 1) - at);
+    ResultTable missing{"enhance9", "table", false, v, memory_cursor(shifted), rows, compare};
+    texts = said<ResultTable, ResultRows>(missing);
+    EXPECT_EQ(count_of(texts, "line 1500 holds 5 numbers, the lines before it 6"), 1u)
+        << (texts.empty() ? "" : texts.front());
+    // Where the shifted rows begin with integers, and the table numbers its
+    // rows from elsewhere, the lines alone tell.
+    std::string integers;
+    for (long long i = 1; i <= rows; ++i)
+        integers +=
+            std::to_string(i + 6) + (i == 1500 ? "\t0\t2.5\t0\t0\n" : "\t0\t0\t2.5\t0\t0\n");
+    ResultTable unnumbered{"enhance9", "table", false, v, memory_cursor(integers), rows, compare};
+    texts = said<ResultTable, ResultRows>(unnumbered);
+    EXPECT_EQ(count_of(texts, "line 1500 holds 5 numbers, the lines before it 6"), 1u)
+        << (texts.empty() ? "" : texts.front());
+
+    std::string datos;
+    for (long long i = 1; i <= rows; ++i) {
+        const bool tiny_fcoat = i == 100 || i == 2500, tiny_rcore = i == 2000 || i == 2700;
+        datos += std::string("1 2 ") + (tiny_rcore ? "1e-9" : "0.05") + " 4 5 6 " +
+                 (tiny_fcoat ? "1e-9" : "0.3") + " 8 9\n";
+    }
+    ParameterTable params{"enhance9", "datos.txt", v, memory_cursor(datos), rows};
+    texts = said<ParameterTable, Records>(params);
+    EXPECT_EQ(count_of(texts, "rcore is 1e-09"), 1u);
+    EXPECT_EQ(count_of(texts, "fcoat is 1e-09"), 1u);
+    EXPECT_EQ(texts.size(), 2u);
+}
+
+// A first line that reads as a row is no header, whether or not a line
+// feed ends it; a line longer than any row is none, nor is a header.
+TEST(Table, AHeaderThatHoldsARowIsSaid) {
+    const Variant ten = variant(10);
+    const std::string row = "1\t0\t0\t2.5\t0\t0";
+    struct Case {
+        std::string first;
+        bool said;
+    } cases[] = {{row + "\n", true},
+                 {row, true},
+                 {"case\ta\tb\tQabs\tc\td\n" + row + "\n", false},
+                 {row + std::string(5000, ' ') + "\n", false}};
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        Cursor pure = memory_cursor(c.first), result = memory_cursor(c.first);
+        EXPECT_TRUE(skip_headers("enhance10", ten, pure, result));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("is taken as its header but holds numbers") != std::string::npos, c.said)
+            << c.first.substr(0, 20) << ": " << err;
+    }
 }
