@@ -42,17 +42,30 @@ struct HoldSignals {};
 
 #else
 
-// On Linux every signal but these ends the program by default; SIGKILL cannot be caught, and
-// SIGPIPE and SIGXFSZ the programs ignore, so that the write fails instead.
-static constexpr int not_ending[] = {SIGKILL, SIGPIPE, SIGXFSZ, SIGCHLD, SIGCONT, SIGSTOP,
-                                     SIGTSTP, SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
+// The signals whose default is to end the program, but SIGPIPE and SIGXFSZ, which the programs
+// ignore so that the write fails instead, and SIGKILL, which no handler sees. Named one by one:
+// where a system's default for a signal is to ignore it (SIGINFO, or SIGIO off Linux), a handler
+// would end the program.
+static constexpr int ending[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV,
+    SIGUSR1,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGSYS,  SIGVTALRM, SIGPROF,
+#ifdef __linux__
+    SIGIO,     SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#endif
+};
 static sigset_t ending_set;
 
 // Only where a signal still ends the program as by default: one that the program was started to
 // ignore (as nohup ignores SIGHUP), or that another handles, is left as it is.
 static void catch_ending_signals() {
-    sigfillset(&ending_set);
-    for (int s : not_ending) sigdelset(&ending_set, s);
+    sigemptyset(&ending_set);
+    for (int s : ending) sigaddset(&ending_set, s);
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&ending_set, s);
+#endif
     struct sigaction action {};
     action.sa_handler = remove_pending;
     action.sa_mask = ending_set;
