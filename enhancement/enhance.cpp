@@ -1,6 +1,7 @@
 // enhance9, enhance10: divide each case's result by its pure result; write the enhancement table.
 #include "count_file.hpp"
 #include "formats.hpp"
+#include "header.hpp"
 #include "messages.hpp"
 #include "output.hpp"
 #include "program.hpp"

@@ -134,6 +134,8 @@ inline constexpr std::string_view line_end = "\n";
 inline constexpr Template count_template = compile("%d\n");
 inline constexpr Template header_template = compile("%[^\n] ");
 inline constexpr Template row_template = compile("%*d\t%*lf\t%*lf\t%lf\t%*lf\t%*lf\n");
+// Result rows as enhance reads them: the index kept too, read whole where written as a real.
+inline constexpr Template indexed_row = reading_indexes(row_template);
 
 struct Variant {
     int width;                // reals in a record of the parameter table

@@ -57,6 +57,23 @@ struct Region {
     std::uint64_t picks_for = 0;
 };
 
+// Where a list gives a record's field j from its first, and how many per record: pick's if picked.
+constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::size_t j) {
+    return picked ? static_cast<std::size_t>(std::popcount(pick & ((std::uint64_t{1} << j) - 1)))
+                  : j;
+}
+constexpr std::size_t listed_per_record(bool picked, std::uint64_t pick, std::size_t width) {
+    return picked ? static_cast<std::size_t>(std::popcount(pick)) : width;
+}
+// Where r's list gives the first field of the record of width fields at the real token, and its
+// text.
+inline std::size_t listed_record(const Region& r, std::size_t token, std::size_t width) {
+    return r.picked ? token / width * listed_per_record(true, r.pick, width) : token;
+}
+inline const char* record_start(const Region& r, std::size_t token, std::size_t width) {
+    return r.base + r.start[listed_record(r, token, width)];
+}
+
 // Counted: the reals' count, the line feeds, lines_hold; masked: the masks too; listed: the starts.
 enum class Build { counted, masked, listed };
 

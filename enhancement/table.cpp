@@ -14,52 +14,11 @@ namespace enh {
 
 static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-// Result rows with their index kept, read whole where written as a real.
-constexpr Template indexed_row = reading_indexes(row_template);
 static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 
 // Holds what a table says for its row, to be said in its place.
 static void say(Reading& t, Said what, About about = About::anything) {
     t.held->push_back({t.row, std::move(what), about});
-}
-
-// Whether a result table's first line reads as one of its rows, and where it is.
-static bool first_line_is_row(Cursor& c, Position& at) {
-    constexpr std::size_t longest = 4096; // a longer line is no row
-    Input& in = c.in;
-    have(in, longest);
-    std::size_t size = std::min(longest, static_cast<std::size_t>(in.end - in.cur));
-    const char* feed = static_cast<const char*>(std::memchr(in.cur, '\n', size));
-    if (!feed && !(in.eof && in.cur + size == in.end)) return false;
-    at = position_of(in, in.cur);
-    Cursor line = memory_cursor(
-        std::string_view(in.cur, static_cast<std::size_t>((feed ? feed : in.end) - in.cur)));
-    double value = 0;
-    long long index = 0;
-    Position after;
-    return apply(line, indexed_row, {&value, 1}, {&index, 1}).outcome == Outcome::complete &&
-           !text_follows(line, after);
-}
-
-bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result) {
-    const std::pair<const char*, Cursor*> tables[] = {{v.pure_file, &pure},
-                                                      {v.result_file, &result}};
-    for (int h = 0; h < v.header_lines; ++h) {
-        for (auto [name, c] : tables) {
-            Position at;
-            if (first_line_is_row(*c, at)) report(program, header_holds_numbers(name, at));
-            // An empty first line or file, of which "%[^\n]" takes nothing, also ends the header.
-            Discard nothing;
-            apply(*c, header_template, nothing);
-        }
-    }
-    for (auto [name, c] : tables) {
-        if (c->in.error != 0) {
-            report(program, unreadable(name, c->in.error));
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {
@@ -220,22 +179,6 @@ static constexpr std::uint64_t run_fields(const Template& t) {
     std::uint64_t fields = 1;
     for (std::size_t i = 0; i < t.take_count; ++i) fields |= std::uint64_t{1} << t.takes[i].field;
     return fields;
-}
-
-// Where a list gives a record's field j from its first, and how many per record: pick's if picked.
-static constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::size_t j) {
-    return picked ? static_cast<std::size_t>(std::popcount(pick & ((std::uint64_t{1} << j) - 1)))
-                  : j;
-}
-static constexpr std::size_t listed_per_record(bool picked, std::uint64_t pick, std::size_t width) {
-    return picked ? static_cast<std::size_t>(std::popcount(pick)) : width;
-}
-// Where the list gives the first field of the record at the real token.
-static std::size_t listed_record(const Region& g, std::size_t token, std::size_t width) {
-    return g.picked ? token / width * listed_per_record(true, g.pick, width) : token;
-}
-static const char* record_start(const Region& g, std::size_t token, std::size_t width) {
-    return g.base + g.start[listed_record(g, token, width)];
 }
 
 // Moves t past n region records of width fields, each beginning a line, as finish_record would.

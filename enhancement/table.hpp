@@ -113,9 +113,6 @@ struct ParameterTable : Reading {
 inline const char* unit(const ResultTable&) { return "row"; }
 inline const char* unit(const ParameterTable&) { return "record"; }
 
-// Skips pure's and result's headers, warning of a row in one; false, with an error, if unreadable.
-bool skip_headers(const char* program, const Variant& v, Cursor& pure, Cursor& result);
-
 // Fills b with the next rows; false once they are done or a read failed. Rows whole in checked text
 // with nothing to say are read in runs, which read what apply reads (the fuzzer compares the two).
 bool fill_rows(ResultTable& t, ResultRows& b, bool runs = true);
