@@ -14,21 +14,27 @@ Walk::Walk(const char* program, const Variant& v, std::array<Cursor, 3> cursors,
       params_(program, parameter_file, v, std::move(cursors[D]), rows),
       relay_(pure_, result_, params_, threaded) {}
 
+const Block& Walk::block(std::size_t t) const {
+    if (t == P) return *pure_rows_;
+    if (t == R) return *result_rows_;
+    return *records_;
+}
+
 void Walk::say_held(std::size_t t, std::int64_t i, About but) {
-    const std::vector<Message>& m = block_[t]->messages;
+    const std::vector<Message>& m = block(t).messages;
     for (std::size_t& k = said_[t]; k < m.size() && m[k].row <= i; ++k)
         if (but == About::anything || m[k].about != but || m[k].row != i)
             report(pure_.program, m[k].what);
 }
 
 bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
-    const std::vector<Message>& m = block_[t]->messages;
+    const std::vector<Message>& m = block(t).messages;
     return std::any_of(m.begin(), m.end(),
                        [&](const Message& x) { return x.row == i && x.about == what; });
 }
 
 std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
-    const Block& b = *block_[t];
+    const Block& b = block(t);
     std::int64_t next = b.first + static_cast<std::int64_t>(b.count);
     if (said_[t] < b.messages.size()) next = std::min(next, b.messages[said_[t]].row);
     if (b.fails_at >= i) next = std::min(next, b.fails_at);
@@ -69,7 +75,7 @@ bool Walk::say_last() {
     const bool older_count = holds(D, rows_, About::more_rows);
     for (std::size_t t : {P, R, D}) {
         say_held(t, rows_, older_count && t != D ? About::more_rows : About::anything);
-        if (block_[t]->fails_at == rows_) return fail();
+        if (block(t).fails_at == rows_) return fail();
     }
     return false;
 }
@@ -83,22 +89,22 @@ bool Walk::next(Stretch& s) {
     }
     pure_rows_ = relay_.pure_at(i);
     result_rows_ = pure_rows_ ? relay_.result_at(i) : nullptr;
-    const Records* records = result_rows_ ? relay_.records_at(i) : nullptr;
-    block_ = {pure_rows_, result_rows_, records};
+    records_ = result_rows_ ? relay_.records_at(i) : nullptr;
+    const Block* const taken[] = {pure_rows_, result_rows_, records_};
     for (std::size_t t : {P, R, D}) {
-        if (!block_[t]) {
+        if (!taken[t]) {
             const char* name = t == P ? pure_.name : t == R ? result_.name : params_.name;
-            report(pure_.program,
-                   reading_stopped(name, t == D ? "record" : "row", i + 1, relay_.failure(t)));
+            report(pure_.program, reading_stopped(name, t == D ? unit(params_) : unit(pure_), i + 1,
+                                                  relay_.failure(t)));
             return fail();
         }
-        if (block_[t]->first != block_first_[t]) {
-            block_first_[t] = block_[t]->first;
+        if (taken[t]->first != block_first_[t]) {
+            block_first_[t] = taken[t]->first;
             said_[t] = 0;
         }
     }
     const ResultRows &pr = *pure_rows_, &rr = *result_rows_;
-    s = {&pr, &rr, records, i, i + 1};
+    s = {&pr, &rr, records_, i, i + 1};
     const std::int64_t run =
         std::min({next_to_say(P, i), next_to_say(R, i), next_to_say(D, i), rows_});
     // A table whose rows a missing or extra field shifted says nothing more by its indexes.
@@ -130,7 +136,7 @@ bool Walk::next(Stretch& s) {
     }
     if (alone) {
         say_held(D, i);
-        if (pr.fails_at == i || rr.fails_at == i || block_[D]->fails_at == i) return fail();
+        if (pr.fails_at == i || rr.fails_at == i || records_->fails_at == i) return fail();
     }
     return true;
 }

@@ -40,6 +40,7 @@ class Walk {
     bool holds(std::size_t t, std::int64_t i, About what) const;
     // The first row from i on with something to say, or where reading failed; else t's block's end.
     std::int64_t next_to_say(std::size_t t, std::int64_t i) const;
+    const Block& block(std::size_t t) const;
     bool parts(std::size_t p, std::size_t r);
     std::int64_t quiet_until(std::int64_t i, std::int64_t run);
     bool say_last();
@@ -53,7 +54,7 @@ class Walk {
     Relay relay_;
     // The blocks at the row, of the pure and the result table and datos.txt.
     const ResultRows *pure_rows_ = nullptr, *result_rows_ = nullptr;
-    std::array<const Block*, 3> block_{};
+    const Records* records_ = nullptr;
     std::array<std::int64_t, 3> block_first_{-1, -1, -1};
     std::array<std::size_t, 3> said_{};
     std::int64_t row_ = 0;
