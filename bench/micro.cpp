@@ -1,5 +1,6 @@
 // Micro-benchmarks of the reader's fields and of the fixed-point output.
 #include "apply.hpp"
+#include "values.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "numbers.hpp"

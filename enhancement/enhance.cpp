@@ -1,9 +1,8 @@
 // enhance9, enhance10: divide each case's result by its pure result; write the enhancement table.
-#include "count_file.hpp"
 #include "formats.hpp"
-#include "header.hpp"
 #include "messages.hpp"
 #include "output.hpp"
+#include "preamble.hpp"
 #include "program.hpp"
 #include "table.hpp"
 #include "walk.hpp"

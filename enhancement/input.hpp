@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
-#include <vector>
 
 namespace enh {
 

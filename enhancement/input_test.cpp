@@ -1,4 +1,5 @@
 #include "apply.hpp"
+#include "values.hpp"
 #include "count.hpp"
 #include "formats.hpp"
 #include "input.hpp"

@@ -12,7 +12,15 @@ Walk::Walk(const char* program, const Variant& v, std::array<Cursor, 3> cursors,
     : rows_(rows), pure_(program, v.pure_file, true, v, std::move(cursors[P]), rows, compare_),
       result_(program, v.result_file, false, v, std::move(cursors[R]), rows, compare_),
       params_(program, parameter_file, v, std::move(cursors[D]), rows),
-      relay_(pure_, result_, params_, threaded) {}
+      pure_feed_(std::make_unique<Feed<ResultTable, ResultRows>>(pure_, threaded)),
+      result_feed_(std::make_unique<Feed<ResultTable, ResultRows>>(result_, threaded)),
+      params_feed_(std::make_unique<Feed<ParameterTable, Records>>(params_, threaded)) {}
+
+void Walk::stop() {
+    pure_feed_->stop();
+    result_feed_->stop();
+    params_feed_->stop();
+}
 
 const Block& Walk::block(std::size_t t) const {
     if (t == P) return *pure_rows_;
@@ -63,14 +71,14 @@ bool Walk::parts(std::size_t p, std::size_t r) {
 }
 
 bool Walk::fail() {
-    relay_.stop();
+    stop();
     ended_ = failed_ = true;
     return false;
 }
 
 // What the tables said after their last row.
 bool Walk::say_last() {
-    relay_.stop();
+    stop();
     if (rows_ <= 0) return false;
     const bool older_count = holds(D, rows_, About::more_rows);
     for (std::size_t t : {P, R, D}) {
@@ -87,15 +95,18 @@ bool Walk::next(Stretch& s) {
         ended_ = true;
         return say_last();
     }
-    pure_rows_ = relay_.pure_at(i);
-    result_rows_ = pure_rows_ ? relay_.result_at(i) : nullptr;
-    records_ = result_rows_ ? relay_.records_at(i) : nullptr;
+    pure_rows_ = pure_feed_->at(i);
+    result_rows_ = pure_rows_ ? result_feed_->at(i) : nullptr;
+    records_ = result_rows_ ? params_feed_->at(i) : nullptr;
     const Block* const taken[] = {pure_rows_, result_rows_, records_};
     for (std::size_t t : {P, R, D}) {
         if (!taken[t]) {
             const char* name = t == P ? pure_.name : t == R ? result_.name : params_.name;
-            report(pure_.program, reading_stopped(name, t == D ? unit(params_) : unit(pure_), i + 1,
-                                                  relay_.failure(t)));
+            std::string why = t == P   ? pure_feed_->failure()
+                              : t == R ? result_feed_->failure()
+                                       : params_feed_->failure();
+            report(pure_.program,
+                   reading_stopped(name, t == D ? unit(params_) : unit(pure_), i + 1, why));
             return fail();
         }
         if (taken[t]->first != block_first_[t]) {

@@ -3,13 +3,15 @@
 // that more rows follow, but not a result table's where datos.txt has more too (N.txt is stale).
 #pragma once
 
-#include "relay.hpp"
+#include "handoff.hpp"
 #include "table.hpp"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace enh {
 
@@ -18,6 +20,40 @@ struct Stretch {
     const ResultRows *pure, *result;
     const Records* params;
     std::int64_t from, to;
+};
+
+// A table's blocks of rows in row order: filled on a thread of its own where threaded, else when
+// needed, the same blocks either way. A thread ends when its rows do or when the feed is stopped.
+template <class Table, class Rows> class Feed {
+  public:
+    // Made by a constructor, so that its blocks are not zeroed first.
+    Feed(Table& t, bool threaded) : table_(t), threaded_(threaded) {
+        if (threaded_) producer_.start([&t](Rows& b) { return fill_rows(t, b); });
+    }
+    // The block holding row i, taken as the walk reaches it; null if none, as when its thread quit.
+    const Rows* at(std::int64_t i) {
+        auto holds = [i](const Rows* b) {
+            return b && b->first <= i && i < b->first + static_cast<std::int64_t>(b->count);
+        };
+        if (holds(current_)) return current_;
+        if (threaded_) {
+            if (current_) producer_.release();
+            current_ = producer_.take();
+        } else {
+            fill_rows(table_, alone_);
+            current_ = &alone_;
+        }
+        return holds(current_) ? current_ : nullptr;
+    }
+    std::string failure() { return threaded_ ? producer_.failure() : ""; } // why its thread quit
+    void stop() { producer_.stop(); }
+
+  private:
+    Table& table_;
+    const bool threaded_;
+    Producer<Rows> producer_;
+    Rows alone_; // without a thread
+    Rows* current_ = nullptr;
 };
 
 class Walk {
@@ -44,6 +80,7 @@ class Walk {
     bool parts(std::size_t p, std::size_t r);
     std::int64_t quiet_until(std::int64_t i, std::int64_t run);
     bool say_last();
+    void stop(); // the threads, which read no more
     bool fail();
 
     // True until the indexes first part; only this thread clears it, then readers stop locating.
@@ -51,7 +88,9 @@ class Walk {
     std::int64_t rows_;
     ResultTable pure_, result_;
     ParameterTable params_;
-    Relay relay_;
+    // On the heap: the blocks are too large for some stacks. Stopped first, as they go first.
+    std::unique_ptr<Feed<ResultTable, ResultRows>> pure_feed_, result_feed_;
+    std::unique_ptr<Feed<ParameterTable, Records>> params_feed_;
     // The blocks at the row, of the pure and the result table and datos.txt.
     const ResultRows *pure_rows_ = nullptr, *result_rows_ = nullptr;
     const Records* records_ = nullptr;

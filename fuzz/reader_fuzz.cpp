@@ -9,6 +9,7 @@
 // - enhance's tables read the same rows, values, places, texts and messages
 //   in runs as record by record.
 #include "apply.hpp"
+#include "values.hpp"
 #include "count.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"

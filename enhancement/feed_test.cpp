@@ -1,9 +1,10 @@
-#include "relay.hpp"
+#include "walk.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -45,16 +46,18 @@ struct Tables {
 
 // Read on threads of their own or on the caller's, the tables give the same
 // rows, in order.
-TEST(Relay, GivesTheRowsInOrderOnThreadsOrNot) {
+TEST(Feed, GivesTheRowsInOrderOnThreadsOrNot) {
     const long long rows = 5000;
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded);
         Tables t(rows);
-        Relay relay(t.pure, t.result, t.params, threaded);
+        auto pure = std::make_unique<Feed<ResultTable, ResultRows>>(t.pure, threaded);
+        auto result = std::make_unique<Feed<ResultTable, ResultRows>>(t.result, threaded);
+        auto params = std::make_unique<Feed<ParameterTable, Records>>(t.params, threaded);
         for (std::int64_t i = 0; i < rows; ++i) {
-            const ResultRows* p = relay.pure_at(i);
-            const ResultRows* r = relay.result_at(i);
-            const Records* d = relay.records_at(i);
+            const ResultRows* p = pure->at(i);
+            const ResultRows* r = result->at(i);
+            const Records* d = params->at(i);
             ASSERT_TRUE(p && r && d) << i;
             auto k = static_cast<std::size_t>(i - p->first);
             ASSERT_EQ(p->index[k], i + 1);
@@ -67,15 +70,17 @@ TEST(Relay, GivesTheRowsInOrderOnThreadsOrNot) {
     }
 }
 
-// Whatever is thrown while the threads read, the relay stops its threads as
-// it ends, and joins them: none reads on after it, and none had read to the
+// Whatever is thrown while the threads read, the feeds stop their threads as
+// they end, and join them: none reads on after it, and none had read to the
 // end, as the blocks waiting to be taken hold only some of the rows.
-TEST(Relay, StopsAndJoinsItsThreadsWhenSomethingIsThrown) {
+TEST(Feed, StopsAndJoinsItsThreadWhenSomethingIsThrown) {
     const long long rows = 100000;
     Tables t(rows);
     try {
-        Relay relay(t.pure, t.result, t.params, true);
-        ASSERT_NE(relay.pure_at(0), nullptr);
+        auto pure = std::make_unique<Feed<ResultTable, ResultRows>>(t.pure, true);
+        auto result = std::make_unique<Feed<ResultTable, ResultRows>>(t.result, true);
+        auto params = std::make_unique<Feed<ParameterTable, Records>>(t.params, true);
+        ASSERT_NE(pure->at(0), nullptr);
         throw std::runtime_error("out of memory");
     } catch (const std::runtime_error&) {
     }
