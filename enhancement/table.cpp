@@ -203,24 +203,23 @@ static void pass_run(Reading& t, std::size_t n, std::size_t width) {
     t.row += static_cast<std::int64_t>(n);
 }
 
-// Before a run, where no region holds a whole record past the cursor: a new one, of pick's fields
-// alone where the processor picks, but all after one was read field by field (a picked list can't).
-static void open_run(Reading& t, std::size_t width, std::uint64_t pick) {
+// Whether a run may read past the first record: a region holds a whole record past the cursor, or a
+// new one does, of pick's fields alone where the processor picks, but all after one was read field
+// by field (a picked list can't).
+static bool open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     Cursor& c = t.cursor;
     const Region& g = c.region;
-    if (t.stopped || t.records == 0 || (g.base && g.tokens - c.token >= width)) return;
+    if (t.stopped || t.records == 0) return false;
+    if (g.base && g.tokens - c.token >= width) return true;
     leave_region(c);
     if (skip_to_field(c)) open_records(c, width, t.picking ? pick : 0);
     t.picking = true;
+    return g.base != nullptr;
 }
 
 // Whether the region holds more records past the cursor than a run leaves to apply near its end.
 static bool far_from_region_end(const Cursor& c, std::size_t width) {
     return c.region.base && c.region.tokens - c.token >= 4 * width;
-}
-
-static bool may_run(const Reading& t) {
-    return t.cursor.region.base && !t.stopped && t.records > 0;
 }
 
 // Whether a record's first field, in the region whose text begins at base, begins a line.
@@ -430,10 +429,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     for (std::size_t k = 0;
          t.row < last && (!records || used + Records::record_room <= Records::text_room); ++k) {
         std::size_t run = 0;
-        if (runs) {
-            open_run(t, form.fields, pick);
-            if (may_run(t)) run = read_run(t, b, k, last, used);
-        }
+        if (runs && open_run(t, form.fields, pick)) run = read_run(t, b, k, last, used);
         if (run > 0) {
             b.taken.in_runs += static_cast<std::uint32_t>(run);
             k += run - 1;

@@ -35,12 +35,6 @@ void Walk::say_held(std::size_t t, std::int64_t i, About but) {
             report(pure_.program, m[k].what);
 }
 
-bool Walk::holds(std::size_t t, std::int64_t i, About what) const {
-    const std::vector<Message>& m = block(t).messages;
-    return std::any_of(m.begin(), m.end(),
-                       [&](const Message& x) { return x.row == i && x.about == what; });
-}
-
 std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
     const Block& b = block(t);
     std::int64_t next = b.first + static_cast<std::int64_t>(b.count);
@@ -80,7 +74,10 @@ bool Walk::fail() {
 bool Walk::say_last() {
     stop();
     if (rows_ <= 0) return false;
-    const bool older_count = holds(D, rows_, About::more_rows);
+    const std::vector<Message>& d = records_->messages;
+    const bool older_count = std::any_of(d.begin(), d.end(), [this](const Message& m) {
+        return m.row == rows_ && m.about == About::more_rows;
+    });
     for (std::size_t t : {P, R, D}) {
         say_held(t, rows_, older_count && t != D ? About::more_rows : About::anything);
         if (block(t).fails_at == rows_) return fail();

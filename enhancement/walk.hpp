@@ -73,7 +73,6 @@ class Walk {
     enum : std::size_t { P, R, D };
     // Says what table t said up to row i, but what is about but at row i.
     void say_held(std::size_t t, std::int64_t i, About but = About::anything);
-    bool holds(std::size_t t, std::int64_t i, About what) const;
     // The first row from i on with something to say, or where reading failed; else t's block's end.
     std::int64_t next_to_say(std::size_t t, std::int64_t i) const;
     const Block& block(std::size_t t) const;
