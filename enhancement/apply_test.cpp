@@ -1,8 +1,8 @@
 #include "apply.hpp"
-#include "values.hpp"
 #include "count.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
+#include "values.hpp"
 
 #include <gtest/gtest.h>
 

@@ -122,7 +122,7 @@ TEST(Enhance, ReadsTheFirstNRecordsWhereverTheLinesEnd) {
 
 // An index written as a real, as numpy writes it by default, is one field:
 // the fields after it keep their places. A text that does not begin as an
-// integer is still no index.
+// integer is still no index, and its row alone is written as nan.
 TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
     struct Case {
         std::vector<std::string> indexes;
@@ -137,9 +137,11 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
         {{"1.0", "2.", "+3e0"}, 0, "", three_rows},
         {{".5", "2", "3"},
          1,
-         "enhance9: z_Output.txt:1:1: expected an integer, found '.5'\n",
-         header + "0.050000\t0.300000\tnan\n0.060000\t0.400000\tnan\n"
-                  "0.070000\t0.500000\tnan\n"},
+         "enhance9: z_Output.txt:1:1: expected an integer, found '.5': this row is written as nan, "
+         "and the rows after it are read from the next line; the case's value must be a number: "
+         "check the calculation of that case\n",
+         header + "0.050000\t0.300000\tnan\n0.060000\t0.400000\t1.500000\n"
+                  "0.070000\t0.500000\t2.000000\n"},
     };
     const char* values[] = {"2.5", "3.0", "4.0"};
     for (const Case& c : cases) {
@@ -155,7 +157,7 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
             f.write("z_Output.txt", results + after);
             Ran r = f.run("enhance9");
             EXPECT_EQ(r.status, c.status);
-            std::string more = c.status == 0 && *after
+            std::string more = *after
                                    ? "enhance9: z_Output.txt:4:1: warning: more rows follow the 3 "
                                      "that N.txt counts: check that the table holds the rows of "
                                      "this study alone\n"
@@ -236,30 +238,43 @@ TEST(Enhance, ReadsRowsAfterBlanksAmongRowsThatBeginLines) {
 }
 
 // Rows read together are placed line after line, and where a row runs on
-// over two lines, those after it are placed by their own line feeds.
+// over two lines, those after it are placed by their own line feeds: where
+// a table's order breaks, and where the two tables' indexes part.
 TEST(Enhance, PlacesRowsAfterOneThatRunsOverTwoLines) {
     const int n = 5000;
-    // The row where the indexes part, at places that fall differently among
-    // the 64 bytes whose line feeds are counted together.
+    // The row where the result table's order breaks, at places that fall
+    // differently among the 64 bytes whose line feeds are counted together.
     for (int part : {1001, 1002, 1005, 1010, 1014, 1019}) {
         SCOPED_TRACE(part);
         std::string params, results, pure;
         for (int i = 1; i <= n; ++i) {
-            std::string k = std::to_string(i);
             params += "1 2 0.5 4 5 6 0.25 8 9\n";
-            results += k + (i == 1000 ? "\t0\t0\n" : "\t0\t0\t") + "3\t0\t0\n";
-            pure += std::to_string(i < part ? i : i + 1) + " 0 0 2 0 0\n";
+            results += std::to_string(i < part ? i : i + 1) +
+                       (i == 1000 ? "\t0\t0\n" : "\t0\t0\t") + "3\t0\t0\n";
+            pure += std::to_string(i < 4500 ? i : i + 1) + " 0 0 2 0 0\n";
         }
         Folder f;
         write_workflow(f, n, params, results, pure);
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 0);
-        const std::string k = std::to_string(part);
-        EXPECT_EQ(r.err, "enhance9: z_Output.txt:" + std::to_string(part + 1) +
-                             ":1: warning: the index " + k + " differs from the index " +
-                             std::to_string(part + 1) + " at z_Output_pure.txt:" + k +
-                             ":1: a row is probably missing from one of the two tables, and "
-                             "from here on each enhancement divides two different cases\n");
+        const std::string k = std::to_string(part), next = std::to_string(part + 1);
+        const std::string so = ", so each row is still taken for the case of its place, row ";
+        EXPECT_EQ(r.err,
+                  "enhance9: z_Output_pure.txt:4500:1: warning: row 4500 has the index 4501 where "
+                  "4500 was expected: case 4500 is missing" +
+                      so +
+                      "4500 for record 4500 of "
+                      "datos.txt; write a row for each case, in the order of datos.txt\n"
+                      "enhance9: z_Output.txt:" +
+                      next + ":1: warning: row " + k + " has the index " + next + " where " + k +
+                      " was expected: case " + k + " is missing" + so + k + " for record " + k +
+                      " of datos.txt; write a row for each case, in the "
+                      "order of datos.txt\n"
+                      "enhance9: z_Output.txt:" +
+                      next + ":1: warning: the index " + next + " differs from the index " + k +
+                      " at z_Output_pure.txt:" + k +
+                      ":1: a row is probably missing from one of the two tables, and from here on "
+                      "each enhancement divides two different cases\n");
     }
 }
 
@@ -308,7 +323,9 @@ TEST(Enhance, MissingValuesAreNanAndReported) {
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "enhance9: datos.txt: ended after 1 of 4 records\n"
-                     "enhance9: z_Output.txt:3:7: expected a number, found 'abc'\n"
+                     "enhance9: z_Output.txt:3:7: expected a number, found 'abc': this row is "
+                     "written as nan, and the rows after it are read from the next line; the "
+                     "case's value must be a number: check the calculation of that case\n"
                      "enhance9: z_Output_pure.txt: ended after 3 of 4 rows: if datos.txt "
                      "holds 4 cases, the calculation did not write a row for each of them: "
                      "check it; if not, run tally9 to count the records\n");
@@ -352,9 +369,8 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          {{"z_Output_pure.txt", "1 0 0 2 0 0\n2.5 0 0 2 0 0\n3 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output_pure.txt:2:1: warning: the index is not a whole number, and only its "
-             "whole part is compared with the other table's; write each row's index as a whole "
-             "number\n",
+         w + "z_Output_pure.txt:2:1: warning: the index is not a whole number, so the row is left "
+             "out where indexes are compared; write each row's index as a whole number\n",
          three_rows},
         {"a count written as a real",
          {{"N.txt", "2.5\n"}},
@@ -428,38 +444,50 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "datos.txt:2:1: warning: line 2 holds 8 numbers, the lines before it 9: a number is "
              "probably missing there, so record 3 begins inside line 3\n",
          three_rows + "0.080000\t0.600000\t2.000000\n0.090000\t0.700000\t2.000000\n"},
-        // Indexes beyond long long are clamped to it, and are compared as
-        // clamped; reading them may not overflow.
+        // Indexes beyond long long are clamped to it, and are told apart as
+        // clamped; reading them may not overflow, nor what is expected of them.
         {"indexes beyond long long",
-         {{"z_Output.txt", "9223372036854775807 0 0 2.5 0 0\n9223372036854775808 0 0 3.0 0 0\n"
-                           "9223372036854775809 0 0 4.0 0 0\n"}},
+         {{"z_Output.txt", "9223372036854775806 0 0 2.5 0 0\n9223372036854775807 0 0 3.0 0 0\n"
+                           "9223372036854775808 0 0 4.0 0 0\n"}},
          "",
          0,
-         w + "z_Output.txt:2:1: warning: the index 9223372036854775807 and the index 2 no longer "
-             "differ by 9223372036854775806 as the rows before did at z_Output_pure.txt:2:1: a row "
-             "is probably missing from one of the two tables, and from here on each enhancement "
-             "divides two different cases\n",
+         w + "z_Output.txt:3:1: warning: row 3 has the index 9223372036854775807 where "
+             "9223372036854775808 was expected: case 9223372036854775807 is written again at row "
+             "3, so each row is still taken for the case of its place, row 3 for record 3 of "
+             "datos.txt; delete the repeated rows\n",
          three_rows},
         // Where the two tables' indexes lie apart by more than long long
         // holds, the warning says by how much all the same.
         {"indexes apart by more than long long holds",
-         {{"z_Output.txt", "9223372036854775807 0 0 2.5 0 0\n9223372036854775807 0 0 3.0 0 0\n"
+         {{"z_Output.txt", "9223372036854775806 0 0 2.5 0 0\n9223372036854775805 0 0 3.0 0 0\n"
                            "9223372036854775807 0 0 4.0 0 0\n"},
-          {"z_Output_pure.txt", "-1 0 0 2 0 0\n-1 0 0 2 0 0\n-2 0 0 2 0 0\n"}},
+          {"z_Output_pure.txt", "-2 0 0 2 0 0\n-4 0 0 2 0 0\n-3 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output.txt:3:1: warning: the index 9223372036854775807 and the index -2 no longer "
-             "differ by 9223372036854775808 as the rows before did at z_Output_pure.txt:3:1: a row "
-             "is probably missing from one of the two tables, and from here on each enhancement "
-             "divides two different cases\n",
+         w +
+             "z_Output_pure.txt:2:1: warning: row 2 has the index -4 where -1 was expected: the "
+             "rows are not in the order of their cases, and each row is still taken for the case "
+             "of its place, row 2 for record 2 of datos.txt; sort the rows by their index, the "
+             "first column\n" +
+             w +
+             "z_Output.txt:2:1: warning: row 2 has the index 9223372036854775805 where "
+             "9223372036854775807 was expected: the rows are not in the order of their cases, and "
+             "each row is still taken for the case of its place, row 2 for record 2 of datos.txt; "
+             "sort the rows by their index, the first column\n" +
+             w +
+             "z_Output.txt:2:1: warning: the index 9223372036854775805 and the index -4 no "
+             "longer differ by 9223372036854775808 as the rows before did at "
+             "z_Output_pure.txt:2:1: the two tables hold their cases in different orders, and "
+             "from here on each enhancement divides two different cases; sort both by their "
+             "index\n",
          three_rows},
         {"a row missing from one result table",
          {{"z_Output.txt", "1 0 0 2.5 0 0\n3 0 0 4.0 0 0\n4 0 0 4.0 0 0\n"}},
          "",
          0,
-         w + "z_Output.txt:2:1: warning: the index 3 differs from the index 2 at "
-             "z_Output_pure.txt:2:1: a row is probably missing from one of the two tables, and "
-             "from here on each enhancement divides two different cases\n",
+         w + "z_Output.txt:2:1: warning: row 2 has the index 3 where 2 was expected: case 2 is "
+             "missing, so each row is still taken for the case of its place, row 2 for record 2 "
+             "of datos.txt; write a row for each case, in the order of datos.txt\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t2.000000\n"
                   "0.070000\t0.500000\t2.000000\n"},
         {"a field missing from a line of datos.txt",
@@ -525,13 +553,14 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          0,
          w +
              "z_Output_pure.txt:2:1: warning: row 2 has the index 3 where 2 was expected: the "
-             "rows are probably not in the order of datos.txt, and each row is taken for the "
-             "record of its place, row 2 for record 2; write the rows in the order of "
-             "datos.txt\n" +
+             "rows are not in the order of their cases, and each row is still taken for the case "
+             "of its place, row 2 for record 2 of datos.txt; sort the rows by their index, the "
+             "first column\n" +
              w +
              "z_Output.txt:2:1: warning: row 2 has the index 3 where 2 was expected: the rows "
-             "are probably not in the order of datos.txt, and each row is taken for the record "
-             "of its place, row 2 for record 2; write the rows in the order of datos.txt\n",
+             "are not in the order of their cases, and each row is still taken for the case of "
+             "its place, row 2 for record 2 of datos.txt; sort the rows by their index, the "
+             "first column\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t2.000000\n"
                   "0.070000\t0.500000\t1.500000\n"},
         {"one table numbered from 0, the other from 1",
@@ -548,22 +577,15 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          "",
          0,
          w +
-             "z_Output_pure.txt:3:1: warning: row 3 has the index 1 where 3 was expected: the "
-             "rows are probably not in the order of datos.txt, and each row is taken for the "
-             "record of its place, row 3 for record 3; write the rows in the order of "
-             "datos.txt\n" +
+             "z_Output_pure.txt:3:1: warning: row 3 has the index 1 again, as the first row "
+             "does: the indexes start again there, so the 2 rows before it are probably those of "
+             "an earlier run, left in the file when the calculation added to it, and the table is "
+             "made of rows of both runs; delete the rows of the earlier run\n" +
              w +
-             "z_Output.txt:3:1: warning: row 3 has the index 1 where 3 was expected: the rows "
-             "are probably not in the order of datos.txt, and each row is taken for the record "
-             "of its place, row 3 for record 3; write the rows in the order of datos.txt\n" +
-             w +
-             "z_Output_pure.txt:4:1: warning: more rows follow the 3 that N.txt counts: the "
-             "first rows are probably those of an earlier run, left in the file when the "
-             "calculation added to it; delete them\n" +
-             w +
-             "z_Output.txt:4:1: warning: more rows follow the 3 that N.txt counts: the first "
-             "rows are probably those of an earlier run, left in the file when the calculation "
-             "added to it; delete them\n",
+             "z_Output.txt:3:1: warning: row 3 has the index 1 again, as the first row does: the "
+             "indexes start again there, so the 2 rows before it are probably those of an earlier "
+             "run, left in the file when the calculation added to it, and the table is made of "
+             "rows of both runs; delete the rows of the earlier run\n",
          header + "0.050000\t0.300000\t4.500000\n0.060000\t0.400000\t4.500000\n"
                   "0.070000\t0.500000\t1.250000\n"},
         {"a three-digit exponent written without its E",
@@ -600,9 +622,10 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
                                 "1000000000000000003 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output.txt:3:1: warning: the index 1000000000000000004 differs from the index "
-             "1000000000000000003 at z_Output_pure.txt:3:1: a row is probably missing from one "
-             "of the two tables, and from here on each enhancement divides two different cases\n",
+         w + "z_Output.txt:3:1: warning: row 3 has the index 1000000000000000004 where "
+             "1000000000000000003 was expected: case 1000000000000000003 is missing, so each row "
+             "is still taken for the case of its place, row 3 for record 3 of datos.txt; write a "
+             "row for each case, in the order of datos.txt\n",
          three_rows},
         {"more rows than a count of 1",
          {{"N.txt", "1\n"}, {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n"}},
@@ -628,20 +651,20 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          {{"z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 Infinity 0 0\n3 0 0 4.0 0 0\n"}},
          "",
          1,
-         w + "z_Output.txt:2:7: expected a number, found 'Infinity': this row and every later one "
-             "are written as nan; the case's value must be a number: check the calculation of "
-             "that case\n",
+         w + "z_Output.txt:2:7: expected a number, found 'Infinity': this row is written as nan, "
+             "and the rows after it are read from the next line; the case's value must be a "
+             "number: check the calculation of that case\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tnan\n"
-                  "0.070000\t0.500000\tnan\n"},
+                  "0.070000\t0.500000\t2.000000\n"},
         {"NaN where a calculation failed",
          {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 NaN 0 0\n3 0 0 2 0 0\n"}},
          "",
          1,
-         w + "z_Output_pure.txt:2:7: expected a number, found 'NaN': this row and every later "
-             "one are written as nan; the case's value must be a number: check the calculation "
-             "of that case\n",
+         w + "z_Output_pure.txt:2:7: expected a number, found 'NaN': this row is written as nan, "
+             "and the rows after it are read from the next line; the case's value must be a "
+             "number: check the calculation of that case\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tnan\n"
-                  "0.070000\t0.500000\tnan\n"},
+                  "0.070000\t0.500000\t2.000000\n"},
         // "0,3" must not pass as 0: the record gives none of its values.
         {"a decimal comma",
          {{"datos.txt",
@@ -831,13 +854,13 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
                        "inside line 4501\n"
                        "enhance9: datos.txt:5000:17: expected a number, found ',3': write 0,3 with "
                        "a decimal point, as 0.3\n"
-                       "enhance9: z_Output.txt:6000:1: warning: the index 6001 differs from the "
-                       "index 6000 at z_Output_pure.txt:6000:1: a row is probably missing from "
-                       "one of the two tables, and from here on each enhancement divides two "
-                       "different cases\n"
                        "enhance9: z_Output_pure.txt: ended after 9000 of 10000 rows: if "
                        "datos.txt holds 10000 cases, the calculation did not write a row for "
-                       "each of them: check it; if not, run tally9 to count the records\n";
+                       "each of them: check it; if not, run tally9 to count the records\n"
+                       "enhance9: z_Output.txt:6000:1: warning: row 6000 has the index 6001 where "
+                       "6000 was expected: case 6000 is missing, so each row is still taken for "
+                       "the case of its place, row 6000 for record 6000 of datos.txt; write a row "
+                       "for each case, in the order of datos.txt\n";
     // Record 4500 takes the first number of line 4501, and the records after
     // it take the fields shifted by one; datos.txt gives nothing from record
     // 5000 on, nor the pure table from row 9001 on. The missing result row
@@ -860,8 +883,8 @@ TEST(Enhance, SaysWhatItFindsInTheOrderOfTheRows) {
     }
 }
 
-// A pure value of 0 among rows read together, written as printf's %.10e
-// writes it, is said as one written 0 is.
+// Pure values of 0 among rows read together, written as printf's %.10e
+// writes them, are said as ones written 0 are: the first, and how many.
 TEST(Enhance, SaysAPureValueOfZeroAmongRowsReadTogether) {
     const int n = 40;
     std::string params, results, pure;
@@ -882,8 +905,8 @@ TEST(Enhance, SaysAPureValueOfZeroAmongRowsReadTogether) {
         Ran r = f.run("enhance9", "", cores);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt:5:37: warning: the pure value of row 5 is "
-                         "0, so its enhancement is written as inf or nan; check the calculation "
-                         "of that case\n");
+                         "0, and of 1 more row up to row 20, so their enhancements are written as "
+                         "inf or nan; check the calculation of those cases\n");
         std::string table = f.output("zz_abs_enh.txt");
         EXPECT_NE(table.find("\t1.500000\n0.050000\t0.300000\tinf\n0.050000\t0.300000\t1.500000\n"),
                   std::string::npos);
@@ -891,14 +914,17 @@ TEST(Enhance, SaysAPureValueOfZeroAmongRowsReadTogether) {
 }
 
 // Only a word on the first line after the header is said to be a second
-// header line: not one in a later row, nor one after a first row's index.
+// header line: not one in a later row, which is a row written as nan, nor
+// one after a first row's index.
 TEST(Enhance, OnlyTheLineAfterTheHeaderIsTakenForASecondHeader) {
     const std::pair<std::string, std::string> cases[] = {
         {"Case Qabs\nindex 0 0 2 0 0\n1 0 0 2 0 0\n",
          "z_Output_pure_units.txt:2:1: expected an integer, found 'index': only one header line "
          "is skipped, and this one is read as a row: delete the other header lines"},
         {"Case Qabs\n1 0 0 2 0 0\nword 0 0 2 0 0\n",
-         "z_Output_pure_units.txt:3:1: expected an integer, found 'word'"},
+         "z_Output_pure_units.txt:3:1: expected an integer, found 'word': this row is written as "
+         "nan, and the rows after it are read from the next line; the case's value must be a "
+         "number: check the calculation of that case"},
         {"Case Qabs\n+1\nword 0 0 2 0 0\n",
          "z_Output_pure_units.txt:3:1: expected a number, found 'word'"},
     };
@@ -979,13 +1005,14 @@ TEST(Enhance, SaysWhatItFindsAmongRowsReadTogether) {
                       "z_Output_pure.txt:5:1: warning: line 5 holds 7 numbers, the lines before it "
                       "6: a number is probably extra there, so row 6 begins inside line 5\n" +
                       w +
-                      "z_Output_pure.txt:6:5: warning: the pure value of row 6 is 0, so its "
-                      "enhancement is written as inf or nan; check the calculation of that case\n" +
-                      w +
                       "datos.txt:100:5: warning: rcore is 5e-08, which the table writes as "
                       "0.000000 with its six decimals, like every such value; write the column in "
                       "a larger unit\n" +
-                      w + "z_Output.txt:150:1: expected an integer, found '.5'\n" + w +
+                      w +
+                      "z_Output.txt:150:1: expected an integer, found '.5': this row is written as "
+                      "nan, and the rows after it are read from the next line; the case's value "
+                      "must be a number: check the calculation of that case\n" +
+                      w +
                       "datos.txt:200:16: warning: fcoat is 4e-08, which the table writes as "
                       "0.000000 with its six decimals, like every such value; write the column in "
                       "a larger unit\n" +
@@ -1062,9 +1089,9 @@ TEST(Enhance, SaysARowOutOfItsPlaceAmongRowsReadTogether) {
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
     const std::string out_of_place =
-        ":150:1: warning: row 150 has the index 149 where 150 was expected: the rows are "
-        "probably not in the order of datos.txt, and each row is taken for the record of its "
-        "place, row 150 for record 150; write the rows in the order of datos.txt\n";
+        ":150:1: warning: row 150 has the index 149 where 150 was expected: case 149 is written "
+        "again at row 150, so each row is still taken for the case of its place, row 150 for "
+        "record 150 of datos.txt; delete the repeated rows\n";
     EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt" + out_of_place + "enhance9: z_Output.txt" +
                          out_of_place);
 }
@@ -1077,8 +1104,11 @@ TEST(Enhance, PlacesIndexesThatPartAtTheFirstRowReadTogether) {
     char row[128];
     for (int i = 1; i <= n; ++i) {
         params += "1 2 0.05 4 5 6 0.3 8 9\n";
-        std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n", i, 1.0, 1.0, 3.0, 1.0,
-                      1.0);
+        std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n",
+                      i == 2   ? 3
+                      : i == 3 ? 2
+                               : i,
+                      1.0, 1.0, 3.0, 1.0, 1.0);
         results += row;
         std::snprintf(row, sizeof row, "%d %.10e %.10e %.10e %.10e %.10e\n", i == 2 ? 1 : i, 1.0,
                       1.0, 2.0, 1.0, 1.0);
@@ -1088,7 +1118,16 @@ TEST(Enhance, PlacesIndexesThatPartAtTheFirstRowReadTogether) {
     write_workflow(f, n, params, results, pure);
     Ran r = f.run("enhance9");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "enhance9: z_Output.txt:2:1: warning: the index 2 differs from the index 1 at "
-                     "z_Output_pure.txt:2:1: a row is probably missing from one of the two "
-                     "tables, and from here on each enhancement divides two different cases\n");
+    EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt:2:1: warning: row 2 has the index 1 where 2 was "
+                     "expected: case 1 is written again at row 2, so each row is still taken for "
+                     "the case of its place, row 2 for record 2 of datos.txt; delete the repeated "
+                     "rows\n"
+                     "enhance9: z_Output.txt:2:1: warning: row 2 has the index 3 where 2 was "
+                     "expected: the rows are not in the order of their cases, and each row is "
+                     "still taken for the case of its place, row 2 for record 2 of datos.txt; sort "
+                     "the rows by their index, the first column\n"
+                     "enhance9: z_Output.txt:2:1: warning: the index 3 differs from the index 1 "
+                     "at z_Output_pure.txt:2:1: the two tables hold their cases in different "
+                     "orders, and from here on each enhancement divides two different cases; sort "
+                     "both by their index\n");
 }

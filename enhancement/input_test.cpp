@@ -1,8 +1,8 @@
 #include "apply.hpp"
-#include "values.hpp"
 #include "count.hpp"
 #include "formats.hpp"
 #include "input.hpp"
+#include "values.hpp"
 
 #include <gtest/gtest.h>
 

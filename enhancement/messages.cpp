@@ -9,17 +9,32 @@
 
 namespace enh {
 
+// The decimal digits of n, which may pass long long.
+static std::string wide_text(wide n) {
+    std::string digits;
+    for (wide m = n; digits.empty() || m != 0; m /= 10)
+        digits += static_cast<char>('0' + static_cast<int>(m < 0 ? -(m % 10) : m % 10));
+    if (n < 0) digits += '-';
+    return {digits.rbegin(), digits.rend()};
+}
+
 // The parts one after another, integers as std::to_string writes them.
 template <class... Parts> static std::string cat(const Parts&... parts) {
     std::string text;
     auto add = [&text]<class Part>(const Part& part) {
-        if constexpr (std::is_integral_v<Part>)
+        if constexpr (std::is_same_v<Part, wide>)
+            text += wide_text(part);
+        else if constexpr (std::is_integral_v<Part>)
             text += std::to_string(part);
         else
             text += part;
     };
     (add(parts), ...);
     return text;
+}
+
+static std::string count_of(wide n, std::string_view one, std::string_view more) {
+    return cat(n, " ", n == 1 ? one : more);
 }
 
 // Counted by any thread that warns, read by the main thread once the readers are done.
@@ -166,6 +181,11 @@ static bool is_not_a_number(std::string_view text) {
     return lower == "inf" || lower == "nan";
 }
 
+bool is_word(const Mismatch& m) {
+    std::string_view found(m.found.data(), m.found_size);
+    return begins_a_word(found) && !is_not_a_number(found);
+}
+
 // A word where a table's first number belongs, after blanks or a separator too, is most likely a
 // line of column names, as numpy's savetxt and pandas' to_csv write; "inf" and "nan" are numbers.
 static bool likely_column_names(const Mismatch& m) {
@@ -244,8 +264,8 @@ Said header_holds_numbers(const char* name, Position p) {
 
 Said index_not_whole(const char* name, Position p) {
     return warning(place(name, p),
-                   "the index is not a whole number, and only its whole part is compared with "
-                   "the other table's; write each row's index as a whole number");
+                   "the index is not a whole number, so the row is left out where indexes are "
+                   "compared; write each row's index as a whole number");
 }
 
 Said ended_after(const Variant& v, const char* name, std::int64_t read, std::int64_t rows,
@@ -285,10 +305,29 @@ Said prints_as_zero(Position p, std::size_t column, double value) {
                    "such value; write the column in a larger unit");
 }
 
-Said pure_zero(const char* name, Position p, std::int64_t row) {
-    return warning(place(name, p), "the pure value of row ", row,
-                   " is 0, so its enhancement is written as inf or nan; check the "
-                   "calculation of that case");
+Said pure_zero(const char* name, Position p, std::int64_t row, std::int64_t rows,
+               std::int64_t last) {
+    if (rows == 1)
+        return warning(place(name, p), "the pure value of row ", row,
+                       " is 0, so its enhancement is written as inf or nan; check the "
+                       "calculation of that case");
+    return warning(place(name, p), "the pure value of row ", row, " is 0, and of ",
+                   count_of(rows - 1, "more row", "more rows"), " up to row ", last,
+                   ", so their enhancements are written as inf or nan; check the calculation of "
+                   "those cases");
+}
+
+Said spoils(const char* name, const Applied& a) {
+    return problem(cat(located(name, a),
+                       ": this row is written as nan, and the rows after it are read from the "
+                       "next line; the case's value must be a number: check the calculation of "
+                       "that case"));
+}
+
+Said spoiled_rows(const char* name, std::int64_t rows) {
+    return problem(cat(name, ": ", rows,
+                       " rows in all are written as nan, each stopped at a text that is no "
+                       "number; check the calculation of those cases"));
 }
 
 Said more_records(const Variant& v, Position p, std::int64_t rows) {
@@ -297,32 +336,69 @@ Said more_records(const Variant& v, Position p, std::int64_t rows) {
 }
 
 Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
-                   Position pure_at, long long pure_index, wide difference) {
-    // The difference of two long longs: its magnitude fits an unsigned one.
-    auto magnitude = static_cast<unsigned long long>(difference < 0 ? -difference : difference);
-    std::string differs =
-        difference == 0 ? cat(" differs from the index ", pure_index)
-                        : cat(" and the index ", pure_index, " no longer differ by ",
-                              difference < 0 ? "-" : "", magnitude, " as the rows before did");
-    return warning(place(result, result_at), "the index ", result_index, differs, " at ",
-                   place(pure, pure_at),
-                   ": a row is probably missing from one of the two tables, and from here on "
-                   "each enhancement divides two different cases");
+                   Position pure_at, long long pure_index, wide difference, bool reordered) {
+    std::string differs = difference == 0
+                              ? cat(" differs from the index ", pure_index)
+                              : cat(" and the index ", pure_index, " no longer differ by ",
+                                    difference, " as the rows before did");
+    return warning(
+        place(result, result_at), "the index ", result_index, differs, " at ", place(pure, pure_at),
+        reordered ? ": the two tables hold their cases in different orders, and from here on "
+                    "each enhancement divides two different cases; sort both by their index"
+                  : ": a row is probably missing from one of the two tables, and from here on "
+                    "each enhancement divides two different cases");
 }
 
-Said out_of_order(const char* name, Position p, std::int64_t row, long long index,
-                  long long expected) {
-    return warning(place(name, p), "row ", row, " has the index ", index, " where ", expected,
-                   " was expected: the rows are probably not in the order of datos.txt, and "
-                   "each row is taken for the record of its place, row ",
-                   row, " for record ", row, "; write the rows in the order of datos.txt");
+Said disorder(const char* name, const Order& o, std::int64_t rows) {
+    const std::int64_t row = o.broke_at + 1;
+    const wide expected = o.expected();
+    std::string text =
+        cat("row ", row, " has the index ", o.found, " where ", expected, " was expected: ");
+    const std::string place_taken = cat("each row is still taken for the case of its place, row ",
+                                        row, " for record ", row, " of datos.txt");
+    const wide missing = o.missing();
+    switch (o.verdict()) {
+    case Disorder::restarted:
+        if (o.broke_at == rows)
+            return warning(place(name, o.where), "row ", row, ", after the ", rows,
+                           " that N.txt counts, has the index ", o.found,
+                           " again, as the first row does: the file probably holds a second run "
+                           "of the calculation after the first, and the table is made of the "
+                           "first; if the second is the one meant, delete the first ",
+                           rows, " rows");
+        return warning(place(name, o.where), "row ", row, " has the index ", o.found,
+                       " again, as the first row does: the indexes start again there, so the ",
+                       o.broke_at - o.first_row == 1
+                           ? "row before it is probably that"
+                           : cat(o.broke_at - o.first_row, " rows before it are probably those"),
+                       " of an earlier run, left in the file when "
+                       "the calculation added to it, and the table is made of rows of both "
+                       "runs; delete the rows of the earlier run");
+    case Disorder::repeated:
+        text += cat("case ", o.repeated, " is written again at row ", o.repeated_at + 1);
+        if (o.repeats > 1) text += cat(", and ", o.repeats - 1, " more rows repeat a case");
+        text += cat(", so ", place_taken, "; delete the repeated rows");
+        break;
+    case Disorder::shuffled:
+        text += cat("the rows are not in the order of their cases, and ", place_taken);
+        if (missing > 0 && o.unseen == 0)
+            text += cat("; ", count_of(missing, "case", "cases"), " from ", o.low, " to ", o.high,
+                        missing == 1 ? " is" : " are", " missing");
+        text += "; sort the rows by their index, the first column";
+        break;
+    default:
+        text += cat("case ", expected, " is missing");
+        if (missing > 1 && o.unseen == 0)
+            text += cat(", and ", count_of(missing, "case", "cases"), " in all");
+        text += cat(", so ", place_taken, "; write a row for each case, in the order of datos.txt");
+        break;
+    }
+    return warning(place(name, o.where), text);
 }
 
-Said more_rows(const char* name, Position p, std::int64_t rows, bool earlier_run) {
-    return warning(place(name, p), "more rows follow the ", rows, " that N.txt counts",
-                   earlier_run ? ": the first rows are probably those of an earlier run, left "
-                                 "in the file when the calculation added to it; delete them"
-                               : ": check that the table holds the rows of this study alone");
+Said more_rows(const char* name, Position p, std::int64_t rows) {
+    return warning(place(name, p), "more rows follow the ", rows,
+                   " that N.txt counts: check that the table holds the rows of this study alone");
 }
 
 Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "apply.hpp"
+#include "order.hpp"
 #include "record_lines.hpp"
 
 #include <cstddef>
@@ -38,6 +39,7 @@ Said arguments_ignored(const char* program, std::string_view quoted); // quoted:
 // "expected a number, found 'abc'", with what to do where the text shows a decimal comma, say.
 std::string describe(const Applied& a);
 std::string located(const char* name, const Applied& a); // the same after "name:line:column: "
+bool is_word(const Mismatch& m); // what it found begins as a word, not as "nan" or "inf"
 
 // That a record or row of width fields begins inside a line, at the line at fault or the record.
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
@@ -60,14 +62,18 @@ Said ended_after(const Variant& v, const char* name, std::int64_t read, std::int
 // A mismatch stops a result table (rows) or datos.txt; after_header: at the row after the header.
 Said stops_table(const char* name, const Applied& a, bool rows, bool after_header);
 Said prints_as_zero(Position at, std::size_t column, double value);
-Said pure_zero(const char* name, Position at, std::int64_t row);
+// The first of rows pure values of 0, at row row, the last at row last.
+Said pure_zero(const char* name, Position at, std::int64_t row, std::int64_t rows,
+               std::int64_t last);
+// A row written as nan at a text that is no number, the rows after it read from the next line.
+Said spoils(const char* name, const Applied& a);
+Said spoiled_rows(const char* name, std::int64_t rows);
 Said more_records(const Variant& v, Position at, std::int64_t rows);
-__extension__ using wide = __int128; // two indexes' difference, which may pass long long
+// Where two tables' indexes part; reordered: a table holds its rows in another order.
 Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
-                   Position pure_at, long long pure_index, wide difference);
-Said out_of_order(const char* name, Position at, std::int64_t row, long long index,
-                  long long expected);
-Said more_rows(const char* name, Position at, std::int64_t rows, bool earlier_run);
+                   Position pure_at, long long pure_index, wide difference, bool reordered);
+Said disorder(const char* name, const Order& o, std::int64_t rows); // what o's verdict tells
+Said more_rows(const char* name, Position at, std::int64_t rows);
 Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
                      std::string_view why);
 

@@ -17,8 +17,12 @@ static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
 
 // Holds what a table says for its row, to be said in its place.
-static void say(Reading& t, Said what, About about = About::anything) {
-    t.held->push_back({t.row, std::move(what), about});
+static void say(Reading& t, Said what) { t.held->push_back({t.row, std::move(what)}); }
+
+// Whether each row's place is kept: for the walk to compare indexes, or while the order holds, for
+// where it first does not.
+static bool locates_rows(const ResultTable& t) {
+    return t.compare->load(std::memory_order_relaxed) || !t.order.broken();
 }
 
 namespace {
@@ -40,19 +44,20 @@ struct RowSink : Start {
     const ResultTable& t;
     ResultRows& b;
     std::size_t k;
-    Position zero{}, not_whole{};
+    Position zero_at{}, not_whole{};
+    bool zero = false, whole_index = true;
 
     RowSink(const ResultTable& table, ResultRows& block, std::size_t row)
-        : Start(table, table.compare->load(std::memory_order_relaxed) ||
-                           (table.numbered && !table.out_of_order) || table.row == 0),
-          t(table), b(block), k(row) {}
+        : Start(table, locates_rows(table) || table.row == 0), t(table), b(block), k(row) {}
     [[gnu::always_inline]] void real(std::size_t, Cursor& c, const Field& f) {
         double x = real_of(c, f);
         b.value[k] = x;
-        if (x == 0 && t.pure && !t.warned_zero && zero.line == 0) zero = locate(c, f);
+        zero = x == 0 && t.pure;
+        if (zero && t.zeros == 0) zero_at = locate(c, f);
     }
     [[gnu::always_inline]] void integer(std::size_t, Index i, Cursor& c, const Field& f) {
         b.index[k] = i.value;
+        whole_index = i.whole;
         if (!i.whole && !t.warned_index && not_whole.line == 0) not_whole = locate(c, f);
     }
 };
@@ -94,6 +99,23 @@ struct RecordSink : Start {
 
 } // namespace
 
+// Where a row stops at a text that is no number, the row and every one before it on a line of its
+// own: the row gives no values, the next is read from the next line, and the first such is said.
+static bool spoils_row(ResultTable& t, const Applied& a) {
+    const Mismatch& m = a.mismatch;
+    Cursor& c = t.cursor;
+    // A word in the first row is more likely a line of column names, or a second header line.
+    if (a.outcome != Outcome::mismatch || c.in.error != 0 || t.warned_lines || !t.lines.looking() ||
+        !(a.taken == 0 ? c.line_began : !a.inside_line) || (t.row == 0 && is_word(m)))
+        return false;
+    if (t.row == 0 && a.taken == 0) t.row_line = m.at.line;
+    if (m.at.line != t.row_line + t.row) return false;
+    if (t.spoiled++ == 0) say(t, spoils(t.name, a));
+    ++t.records;
+    skip_line(c.in);
+    return true;
+}
+
 // Says a record began inside a line, its index is not whole, or what stops the table (then false).
 template <class T> static bool say_after(T& t, const Applied& a, Place start, Position not_whole) {
     constexpr bool records = std::is_same_v<T, ParameterTable>;
@@ -121,6 +143,9 @@ template <class T> static bool say_after(T& t, const Applied& a, Place start, Po
         ++t.records;
         return true;
     }
+    if constexpr (!records) {
+        if (spoils_row(t, a)) return false;
+    }
     t.stopped = true;
     if (c.in.error != 0) {
         t.unreadable = true;
@@ -147,6 +172,14 @@ template <class T>
     return true;
 }
 
+// Gives the order a row's index, where it does not follow as the order expects.
+static void take_index(ResultTable& t, std::int64_t row, long long index, const Place& at) {
+    if (!t.order.begun())
+        t.order.begin(row, index, t.rows);
+    else if (!t.order.follows(row, index))
+        t.order.take(row, index, at.position());
+}
+
 // Reads the next result row into b's row k; false, its value NaN, where the table lacks any of it.
 static bool read_one(ResultTable& t, ResultRows& b, std::size_t k, std::size_t&) {
     b.value[k] = missing;
@@ -154,23 +187,22 @@ static bool read_one(ResultTable& t, ResultRows& b, std::size_t k, std::size_t&)
     RowSink sink(t, b, k);
     Applied a = apply(t.cursor, indexed_row, sink);
     b.index_at[k] = sink.at;
+    if (t.row == 0 && a.taken != 0) t.row_line = sink.at.position().line;
     if (!finish_record(t, a, sink.at, sink.not_whole)) {
         b.value[k] = missing;
         return false;
     }
-    if (sink.zero.line != 0) {
-        t.warned_zero = true;
-        say(t, pure_zero(t.name, sink.zero, t.row + 1));
+    if (sink.zero && !t.warned_lines) {
+        if (t.zeros++ == 0) {
+            t.zero_at = sink.zero_at;
+            t.first_zero = t.row;
+        }
+        t.last_zero = t.row;
     }
-    long long index = b.index[k];
-    if (t.row == 0) {
-        t.numbered = index == 0 || index == 1;
-        t.first_index = index;
-    } else if (t.numbered && !t.out_of_order && !t.warned_lines && index != t.first_index + t.row) {
-        t.out_of_order = true;
-        say(t, out_of_order(t.name, sink.at.position(), t.row + 1, index, t.first_index + t.row),
-            About::order);
-    }
+    if (!sink.whole_index)
+        b.loose.push_back(t.row);
+    else if (!t.warned_lines)
+        take_index(t, t.row, b.index[k], sink.at);
     return true;
 }
 
@@ -278,17 +310,20 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
     constexpr std::uint64_t pick = run_fields(indexed_row);
     constexpr std::size_t stride = listed_per_record(Picked, pick, width);
     constexpr std::size_t value_at = listed_field(Picked, pick, value_field);
-    const bool compare =
-        t.compare->load(std::memory_order_relaxed) || (t.numbered && !t.out_of_order);
-    const bool check_order = t.numbered && !t.out_of_order && !t.warned_lines;
-    const bool zero_matters = t.pure && !t.warned_zero;
+    const bool compare = locates_rows(t);
+    // While the order holds each index is checked as it is read; after, the order takes them all.
+    const Order& o = t.order;
+    const bool check_order = o.begun() && !o.broken() && !t.warned_lines &&
+                             o.first > -(1LL << 62) && o.first < (1LL << 62);
+    // Pure values of 0 are counted, but where a shift gave them.
+    const bool pure = t.pure && !t.warned_lines, first_zero = pure && t.zeros == 0;
     const RunView v = view_run(t, k, last, width);
     const std::uint16_t* start = v.start;
     // Where compared, each row's place is the line after the one before's, checked after the run.
     const std::int64_t first_line =
         compare && v.rows > 0 ? place_line_start(c, v.base + start[0]).position().line : 0;
     // Each row's expected index is counted on as text, which most rows' first bytes match.
-    Odometer counted(check_order ? t.first_index + t.row : 0);
+    Odometer counted(check_order ? o.first + (t.row - o.first_row) : 0);
     // It reads eight bytes from a row's first, which a whole record holds.
     static_assert(2 * width - 1 >= 8);
     const std::size_t rows = rows_clear_of_end(v, value_at, checked_reach);
@@ -310,8 +345,12 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
         const char* text = v.base + start[value_at];
         double x = 0;
         if (!checked_value(text, x)) x = unusual_value(v, text, b.taken.careful_values);
-        // x == 0: below the sign, no bit is set.
-        if (zero_matters && std::bit_cast<std::uint64_t>(x) << 1 == 0) break;
+        // x == 0: below the sign, no bit is set. The first is read field by field, to be located.
+        if (pure && std::bit_cast<std::uint64_t>(x) << 1 == 0) {
+            if (first_zero) break;
+            ++t.zeros;
+            t.last_zero = t.row + static_cast<std::int64_t>(n);
+        }
         b.value[k + n] = x;
         b.index[k + n] = static_cast<long long>(index);
     }
@@ -328,6 +367,10 @@ static std::size_t read_run_in(ResultTable& t, ResultRows& b, std::size_t k, std
         for (std::size_t j = 0; j < n; ++j)
             b.index_at[k + j] = place_line_start(c, v.base + v.start[j * stride]);
     }
+    if (!check_order && !t.warned_lines)
+        for (std::size_t j = 0; j < n; ++j)
+            take_index(t, t.row + static_cast<std::int64_t>(j), b.index[k + j],
+                       b.index_at[k + j].value);
     pass_run(t, n, width);
     return n;
 }
@@ -405,8 +448,9 @@ static std::size_t read_run(ParameterTable& t, Records& b, std::size_t k, std::i
 template <class T, class B> static void note_rows(const T& t, B& b) {
     b.shifted_from = t.shifted_from;
     if constexpr (std::is_same_v<B, ResultRows>) {
-        b.counted = t.numbered && !t.out_of_order && !t.warned_lines;
-        b.first_index = t.first_index;
+        b.counted = !t.order.broken() && !t.warned_lines;
+        b.origin = wide{t.order.first} - t.order.first_row;
+        b.broke_at = t.order.broke_at;
     }
 }
 
@@ -417,6 +461,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     b.messages.clear();
     b.fails_at = -1;
     b.taken = {};
+    if constexpr (!records) b.loose.clear();
     t.held = &b.messages;
     if constexpr (records)
         if (b.text.empty()) b.text.resize(Records::text_room);
@@ -449,14 +494,19 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     }
     note_rows(t, b);
     if (t.row < t.rows) return true;
-    // One look past the N-th row, unless shifted rows left text over.
+    // One look past the N-th row, unless shifted rows left text over; a result table's index there
+    // tells whether its indexes start again.
     Position at;
     if (t.rows > 0 && !t.stopped && (records || !t.warned_lines)) {
         if (text_follows(t.cursor, at)) {
-            if constexpr (records)
-                say(t, more_records(*t.variant, at, t.rows), About::more_rows);
-            else
-                say(t, more_rows(t.name, at, t.rows, t.out_of_order), About::more_rows);
+            t.more_at = at;
+            if constexpr (!records) {
+                Field f;
+                if (t.order.begun() && !t.order.broken() &&
+                    next_field(t.cursor, Kind::index, f) == Next::taken)
+                    if (Index i = index_of(t.cursor, f); i.whole)
+                        take_index(t, t.rows, i.value, Place{at, 0});
+            }
         } else if (t.cursor.in.error != 0) {
             say(t, unreadable(t.name, t.cursor.in.error));
             b.fails_at = t.rows;

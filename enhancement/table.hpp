@@ -7,6 +7,7 @@
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
+#include "order.hpp"
 #include "record_lines.hpp"
 #include "unset.hpp"
 
@@ -19,14 +20,9 @@
 
 namespace enh {
 
-// What a held message is about, where another may say it better: rows out of order (where the
-// indexes part at that row), more rows after the N-th (if datos.txt has more too; N.txt is stale).
-enum class About : std::uint8_t { anything, order, more_rows };
-
 struct Message {
     std::int64_t row;
     Said what;
-    About about = About::anything;
 };
 
 // A block of a table's rows. Written a row at a time and read below count, its arrays start unset.
@@ -51,9 +47,12 @@ struct ResultRows : Block {
     std::array<double, capacity> value;
     std::array<long long, capacity> index;
     std::array<Unset<Place>, capacity> index_at;
-    // Each whole row's index is first_index plus its row, as checked.
+    // Rows whose index is not whole, which nothing compares. Each other whole row's index is origin
+    // plus its row where counted, as its table's order holds through the block.
+    std::vector<std::int64_t> loose;
     bool counted = false;
-    long long first_index = 0;
+    wide origin = 0;
+    std::int64_t broke_at = -1; // the table's order, as far as the block
 };
 
 // Records of datos.txt, each "rcore\tfcoat\t" ending at text_end. Long ones end a block early.
@@ -87,6 +86,7 @@ struct Reading {
     std::int64_t shifted_from = -1;
     // No record of the region was read field by field: the next may list only the runs' fields.
     bool picking = true;
+    Position more_at; // text after the N-th row, where the table has more
 };
 
 // The pure or the result table. While compare holds, the walk compares indexes and needs places.
@@ -98,11 +98,14 @@ struct ResultTable : Reading {
 
     const bool pure;
     const std::atomic<bool>* const compare;
-    bool warned_index = false, warned_zero = false;
-    // The first row's index is 0 or 1: the rest are expected to count on from it by one a row.
-    bool numbered = false;
-    long long first_index = 0;
-    bool out_of_order = false; // a row's index was not its place's
+    bool warned_index = false;
+    Order order; // of the rows before any shift, and the one after the N-th
+    // Pure values of 0: how many, the first's row and place, and the last's row.
+    std::int64_t zeros = 0, first_zero = -1, last_zero = -1;
+    Position zero_at;
+    // Rows written as nan, each stopped at a text that is no number on a line of its own: the rows
+    // after each are read from the next line. row_line: the line of the first row.
+    std::int64_t spoiled = 0, row_line = 0;
 };
 
 struct ParameterTable : Reading {

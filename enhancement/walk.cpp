@@ -28,11 +28,10 @@ const Block& Walk::block(std::size_t t) const {
     return *records_;
 }
 
-void Walk::say_held(std::size_t t, std::int64_t i, About but) {
+void Walk::say_held(std::size_t t, std::int64_t i) {
     const std::vector<Message>& m = block(t).messages;
     for (std::size_t& k = said_[t]; k < m.size() && m[k].row <= i; ++k)
-        if (but == About::anything || m[k].about != but || m[k].row != i)
-            report(pure_.program, m[k].what);
+        report(pure_.program, m[k].what);
 }
 
 std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
@@ -43,9 +42,17 @@ std::int64_t Walk::next_to_say(std::size_t t, std::int64_t i) const {
     return next;
 }
 
-// Whether the indexes of rows p and r part from where the first compared stood, which sets it.
+// Whether the indexes of rows p and r part from where the first compared stood, which sets it. A
+// row without both values, or with an index not whole, is not compared.
 bool Walk::parts(std::size_t p, std::size_t r) {
-    const wide apart = wide{result_rows_->index[r]} - pure_rows_->index[p];
+    const ResultRows &pr = *pure_rows_, &rr = *result_rows_;
+    auto loose = [](const ResultRows& b, std::size_t k) {
+        return !b.loose.empty() &&
+               std::find(b.loose.begin(), b.loose.end(), b.first + static_cast<std::int64_t>(k)) !=
+                   b.loose.end();
+    };
+    if (!pr.whole[p] || !rr.whole[r] || loose(pr, p) || loose(rr, r)) return false;
+    const wide apart = wide{rr.index[r]} - pr.index[p];
     if (!apart_) apart_ = apart;
     return apart != *apart_;
 }
@@ -55,11 +62,10 @@ bool Walk::parts(std::size_t p, std::size_t r) {
 [[gnu::noinline]] std::int64_t Walk::quiet_until(std::int64_t i, std::int64_t run) {
     const ResultRows &pr = *pure_rows_, &rr = *result_rows_;
     for (; i < run; ++i) {
-        if (apart_ && pr.counted && rr.counted && wide{rr.first_index} - pr.first_index == *apart_)
-            return run;
+        if (apart_ && pr.counted && rr.counted && rr.origin - pr.origin == *apart_) return run;
         ++looked_at_;
         auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
-        if (pr.whole[p] && rr.whole[r] && parts(p, r)) break;
+        if (parts(p, r)) break;
     }
     return i;
 }
@@ -70,18 +76,40 @@ bool Walk::fail() {
     return false;
 }
 
-// What the tables said after their last row.
+// What the tables said after their last row, and what all their rows tell: each result table's
+// order, where the two part, pure values of 0, rows written as nan, and rows after the N-th.
 bool Walk::say_last() {
     stop();
     if (rows_ <= 0) return false;
-    const std::vector<Message>& d = records_->messages;
-    const bool older_count = std::any_of(d.begin(), d.end(), [this](const Message& m) {
-        return m.row == rows_ && m.about == About::more_rows;
-    });
     for (std::size_t t : {P, R, D}) {
-        say_held(t, rows_, older_count && t != D ? About::more_rows : About::anything);
+        say_held(t, rows_);
         if (block(t).fails_at == rows_) return fail();
     }
+    const Disorder pure_order = pure_.order.verdict(), result_order = result_.order.verdict();
+    for (const ResultTable* t : {&pure_, &result_})
+        if (t->order.verdict() != Disorder::none)
+            report(t->program, disorder(t->name, t->order, rows_));
+    // Where both tables are out of order the two warnings do not tell that their rows part.
+    if (parted_ && pure_order != Disorder::none && result_order != Disorder::none)
+        report(
+            result_.program,
+            index_differs(result_.name, parted_->result_at, parted_->result_index, pure_.name,
+                          parted_->pure_at, parted_->pure_index, parted_->apart,
+                          pure_order == Disorder::shuffled || result_order == Disorder::shuffled));
+    if (pure_.zeros > 0)
+        report(pure_.program, pure_zero(pure_.name, pure_.zero_at, pure_.first_zero + 1,
+                                        pure_.zeros, pure_.last_zero + 1));
+    for (const ResultTable* t : {&pure_, &result_})
+        if (t->spoiled > 1) report(t->program, spoiled_rows(t->name, t->spoiled));
+    // More rows in a result table and more records in datos.txt: N.txt is older than both. Rows of
+    // two runs are said with the order.
+    const bool older_count = params_.more_at.line != 0;
+    for (const ResultTable* t : {&pure_, &result_})
+        if (t->more_at.line != 0 && !older_count &&
+            t->order.verdict() != Disorder::restarted)
+            report(t->program, more_rows(t->name, t->more_at, rows_));
+    if (older_count)
+        report(params_.program, more_records(*params_.variant, params_.more_at, rows_));
     return false;
 }
 
@@ -130,17 +158,23 @@ bool Walk::next(Stretch& s) {
     }
     row_ = i + 1;
     auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
-    const bool parting = compare && pr.whole[p] && rr.whole[r] && parts(p, r);
-    // Where the indexes part, that says more than a table's rows out of order at that row.
+    const bool parting = compare && parts(p, r);
     if (alone) {
-        say_held(P, i, parting ? About::order : About::anything);
-        say_held(R, i, parting ? About::order : About::anything);
+        say_held(P, i);
+        say_held(R, i);
     }
     if (parting) {
+        // Where a table's own order breaks at or before the row, its warning tells why they part.
         compare_.store(false, std::memory_order_relaxed);
-        report(result_.program,
-               index_differs(result_.name, rr.index_at[r].value.position(), rr.index[r], pure_.name,
-                             pr.index_at[p].value.position(), pr.index[p], *apart_));
+        auto broke = [i](const ResultRows& b) { return b.broke_at >= 0 && b.broke_at <= i; };
+        const Parted at{rr.index_at[r].value.position(), rr.index[r],
+                        pr.index_at[p].value.position(), pr.index[p], *apart_};
+        if (broke(pr) || broke(rr))
+            parted_ = at;
+        else
+            report(result_.program,
+                   index_differs(result_.name, at.result_at, at.result_index, pure_.name,
+                                 at.pure_at, at.pure_index, at.apart, false));
     }
     if (alone) {
         say_held(D, i);

@@ -71,8 +71,7 @@ class Walk {
 
   private:
     enum : std::size_t { P, R, D };
-    // Says what table t said up to row i, but what is about but at row i.
-    void say_held(std::size_t t, std::int64_t i, About but = About::anything);
+    void say_held(std::size_t t, std::int64_t i); // what table t said up to row i
     // The first row from i on with something to say, or where reading failed; else t's block's end.
     std::int64_t next_to_say(std::size_t t, std::int64_t i) const;
     const Block& block(std::size_t t) const;
@@ -98,6 +97,15 @@ class Walk {
     std::int64_t row_ = 0;
     // How far apart the indexes stand from the first row compared on; it may pass long long.
     std::optional<wide> apart_;
+    // Where they first part, if a table's order broke before: said at the end, where both did.
+    struct Parted {
+        Position result_at;
+        long long result_index;
+        Position pure_at;
+        long long pure_index;
+        wide apart;
+    };
+    std::optional<Parted> parted_;
     std::int64_t looked_at_ = 0;
     bool ended_ = false, failed_ = false;
 };

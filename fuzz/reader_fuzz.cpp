@@ -9,13 +9,13 @@
 // - enhance's tables read the same rows, values, places, texts and messages
 //   in runs as record by record.
 #include "apply.hpp"
-#include "values.hpp"
 #include "count.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
 #include "numbers.hpp"
 #include "table.hpp"
+#include "values.hpp"
 
 #include <algorithm>
 #include <array>
@@ -224,11 +224,31 @@ template <class T, class B> std::vector<std::string> fill_table(T& t, bool runs)
             said.push_back(row);
         }
         for (const Message& m : b->messages)
-            said.push_back(std::to_string(m.row) + " " + std::to_string(static_cast<int>(m.about)) +
-                           " " + std::to_string(static_cast<int>(m.what.severity)) + " " +
-                           m.what.text);
+            said.push_back(std::to_string(m.row) + " " +
+                           std::to_string(static_cast<int>(m.what.severity)) + " " + m.what.text);
         said.push_back("fails at " + std::to_string(b->fails_at) + ", shifted from " +
                        std::to_string(b->shifted_from));
+        if constexpr (std::is_same_v<B, ResultRows>) {
+            std::string loose = "loose";
+            for (std::int64_t row : b->loose) loose += " " + std::to_string(row);
+            said.push_back(loose + (b->counted ? ", counted" : "") + ", broke at " +
+                           std::to_string(b->broke_at));
+        }
+    }
+    said.push_back("more at " + std::to_string(t.more_at.line) + ":" +
+                   std::to_string(t.more_at.column));
+    if constexpr (std::is_same_v<T, ResultTable>) {
+        const Order& o = t.order;
+        said.push_back("order " + std::to_string(static_cast<int>(o.verdict())) + " from " +
+                       std::to_string(o.first_row) + " broke at " + std::to_string(o.broke_at) +
+                       " found " + std::to_string(o.found) + " at " + std::to_string(o.where.line) +
+                       ":" + std::to_string(o.where.column) + " rows " + std::to_string(o.rows) +
+                       " repeats " + std::to_string(o.repeats) + " descents " +
+                       std::to_string(o.descents));
+        said.push_back("zeros " + std::to_string(t.zeros) + " from " +
+                       std::to_string(t.first_zero) + " at " + std::to_string(t.zero_at.line) +
+                       ":" + std::to_string(t.zero_at.column) + " to " +
+                       std::to_string(t.last_zero) + ", spoiled " + std::to_string(t.spoiled));
     }
     return said;
 }
@@ -262,9 +282,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + (data[1] >> 5);
         constexpr std::size_t large = std::size_t{1} << 18;
         std::vector<std::string> one_by_one = fill_table(text, role, v, n, large, false);
-        if (fill_table(text, role, v, n, large, true) != one_by_one ||
-            fill_table(text, role, v, n, chunk, true) != one_by_one)
+        for (std::size_t block : {large, chunk}) {
+            std::vector<std::string> in_runs = fill_table(text, role, v, n, block, true);
+            if (in_runs == one_by_one) continue;
+            // Where they part, to tell what to mend.
+            for (std::size_t i = 0; i < std::max(in_runs.size(), one_by_one.size()); ++i) {
+                const char* a = i < one_by_one.size() ? one_by_one[i].c_str() : "";
+                const char* b = i < in_runs.size() ? in_runs[i].c_str() : "";
+                if (std::strcmp(a, b) != 0) std::fprintf(stderr, "- %s\n+ %s\n", a, b);
+            }
             std::abort();
+        }
     }
     std::vector<Step> small = read_all(text, t, chunk, true);
     std::vector<Step> large = read_all(text, t, std::size_t{1} << 18, true);
