@@ -1131,3 +1131,100 @@ TEST(Enhance, PlacesIndexesThatPartAtTheFirstRowReadTogether) {
                      "orders, and from here on each enhancement divides two different cases; sort "
                      "both by their index\n");
 }
+
+// Rows as real runs write them: each result table's order is told from its
+// own indexes, whatever its first, and said once, naming the table, the
+// first row concerned and what to do; --strict counts each warning.
+TEST(Enhance, SaysWhatHappenedToEachTablesOrder) {
+    const std::vector<long long> in_order = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const std::vector<long long> workers = {2, 8, 11, 1, 7, 12, 5, 6, 3, 9, 10, 4};
+    auto rows = [](const std::vector<long long>& indexes, int value) {
+        std::string text;
+        for (long long i : indexes)
+            text += std::to_string(i) + " 0 0 " + std::to_string(value) + " 0 0\n";
+        return text;
+    };
+    const std::string w = "enhance9: ", shuffled =
+                                            " was expected: the rows are not in the order of "
+                                            "their cases, and each row is still taken for "
+                                            "the case of its place, row 2 for record 2 of "
+                                            "datos.txt; sort the rows by their index, the "
+                                            "first column\n";
+    struct Case {
+        const char* what;
+        std::string pure, result, err;
+    } cases[] = {
+        {"both tables as parallel workers write them", rows(workers, 2), rows(workers, 3),
+         w + "z_Output_pure.txt:2:1: warning: row 2 has the index 8 where 3" + shuffled + w +
+             "z_Output.txt:2:1: warning: row 2 has the index 8 where 3" + shuffled},
+        {"a separate parallel loop for the bare cores", rows(workers, 2), rows(in_order, 3),
+         w + "z_Output_pure.txt:2:1: warning: row 2 has the index 8 where 3" + shuffled},
+        {"cases numbered from 101",
+         rows({101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112}, 2), rows(in_order, 3),
+         ""},
+        {"a second run after the first", rows(in_order, 2), rows(in_order, 3) + rows(in_order, 3),
+         w + "z_Output.txt:13:1: warning: row 13, after the 12 that N.txt counts, has the index 1 "
+             "again, as the first row does: the file probably holds a second run of the "
+             "calculation after the first, and the table is made of the first; if the second is "
+             "the one meant, delete the first 12 rows\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string params;
+        for (int i = 1; i <= 12; ++i) params += "1 2 0.05 4 5 6 0.3 8 9\n";
+        Folder f;
+        write_workflow(f, 12, params, c.result, c.pure);
+        Ran r = f.run("enhance9", "--strict");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    }
+}
+
+// A failed case spoils its own row alone where every row lies on a line of
+// its own: the first is said, the rows after it are read from the next line,
+// and how many were spoiled is said at the end. Where rows run over lines,
+// the table stops there, as it must.
+TEST(Enhance, AFailedCaseSpoilsItsOwnRowAlone) {
+    std::string params, pure, results, table = header;
+    for (int i = 1; i <= 200; ++i) {
+        params += "1 2 0.05 4 5 6 0.3 8 9\n";
+        const std::string k = std::to_string(i);
+        pure += k + " 0 0 " + (i == 1 || i == 150 ? "NaN" : "2") + " 0 0\n";
+        // Fortran's asterisks, where the index outgrows its format.
+        results += (i == 120 ? std::string("***") : k) + " 0 0 3 0 0\n";
+        table += "0.050000\t0.300000\t" +
+                 std::string(i == 1 || i == 120 || i == 150 ? "nan" : "1.500000") + "\n";
+    }
+    for (const std::string& cores : one_core_and_all()) {
+        SCOPED_TRACE(cores);
+        Folder f;
+        write_workflow(f, 200, params, results, pure);
+        Ran r = f.run("enhance9", "", cores);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "enhance9: z_Output_pure.txt:1:7: expected a number, found 'NaN': this "
+                         "row is written as nan, and the rows after it are read from the next "
+                         "line; the case's value must be a number: check the calculation of that "
+                         "case\n"
+                         "enhance9: z_Output.txt:120:1: expected an integer, found '***': this "
+                         "row is written as nan, and the rows after it are read from the next "
+                         "line; the case's value must be a number: check the calculation of that "
+                         "case\n"
+                         "enhance9: z_Output_pure.txt: 2 rows in all are written as nan, each "
+                         "stopped at a text that is no number; check the calculation of those "
+                         "cases\n");
+        EXPECT_EQ(f.output("zz_abs_enh.txt"), table);
+    }
+    // Rows that run over two lines: the table stops at the text.
+    Folder f;
+    write_workflow(f, 3, "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n",
+                   "1 0 0\n2.5 0 0\n2 0 0\nNaN 0 0\n3 0 0\n4.0 0 0\n",
+                   "1 0 0 2 0 0\n2 0 0 2 0 0\n3 0 0 2 0 0\n");
+    Ran r = f.run("enhance9");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "enhance9: z_Output.txt:4:1: expected a number, found 'NaN': this row and "
+                     "every later one are written as nan; the case's value must be a number: "
+                     "check the calculation of that case\n");
+    EXPECT_EQ(f.output("zz_abs_enh.txt"), header + "0.050000\t0.300000\t1.250000\n"
+                                                   "0.060000\t0.400000\tnan\n"
+                                                   "0.070000\t0.500000\tnan\n");
+}

@@ -111,6 +111,8 @@ static bool spoils_row(ResultTable& t, const Applied& a) {
     if (t.row == 0 && a.taken == 0) t.row_line = m.at.line;
     if (m.at.line != t.row_line + t.row) return false;
     if (t.spoiled++ == 0) say(t, spoils(t.name, a));
+    // The row began where its first field would have: the lines count it as any other.
+    if (a.taken == 0) t.lines.begin(c.in, t.records, offset_of(c.in, c.in.cur), false, m.at);
     ++t.records;
     skip_line(c.in);
     return true;
