@@ -1164,9 +1164,10 @@ TEST(Enhance, SaysWhatHappenedToEachTablesOrder) {
          ""},
         {"a second run after the first", rows(in_order, 2), rows(in_order, 3) + rows(in_order, 3),
          w + "z_Output.txt:13:1: warning: row 13, after the 12 that N.txt counts, has the index 1 "
-             "again, as the first row does: the file probably holds a second run of the "
-             "calculation after the first, and the table is made of the first; if the second is "
-             "the one meant, delete the first 12 rows\n"},
+             "again, as the first row does: the file probably holds two runs of the calculation, "
+             "the later added after the earlier (as Fortran's position='append' does), and the "
+             "table is made of the earlier; if the later is the one meant, delete the first 12 "
+             "rows\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -362,9 +362,10 @@ Said disorder(const char* name, const Order& o, std::int64_t rows) {
         if (o.broke_at == rows)
             return warning(place(name, o.where), "row ", row, ", after the ", rows,
                            " that N.txt counts, has the index ", o.found,
-                           " again, as the first row does: the file probably holds a second run "
-                           "of the calculation after the first, and the table is made of the "
-                           "first; if the second is the one meant, delete the first ",
+                           " again, as the first row does: the file probably holds two runs of "
+                           "the calculation, the later added after the earlier (as Fortran's "
+                           "position='append' does), and the table is made of the earlier; if "
+                           "the later is the one meant, delete the first ",
                            rows, " rows");
         return warning(place(name, o.where), "row ", row, " has the index ", o.found,
                        " again, as the first row does: the indexes start again there, so the ",

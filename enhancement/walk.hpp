@@ -1,6 +1,7 @@
-// The three tables' rows in step, all said of them in its row's place: what each said as it read;
-// where the result tables' indexes part, silencing rows out of order at that row; after the last,
-// that more rows follow, but not a result table's where datos.txt has more too (N.txt is stale).
+// The three tables' rows in step, all said of them: what each said as it read, in its row's place;
+// where the result tables' indexes part, unless a table's own order tells why; after the last, what
+// all the rows tell (each table's order, pure values of 0, rows written as nan) and that more rows
+// follow, but not a result table's where datos.txt has more too (N.txt is stale).
 #pragma once
 
 #include "handoff.hpp"
