@@ -32,16 +32,7 @@ extern "C" void remove_pending(int sig) {
     std::raise(sig);
 }
 
-#ifdef _WIN32
-
-static void catch_ending_signals() {
-    for (int s : {SIGINT, SIGTERM, SIGABRT}) std::signal(s, remove_pending);
-}
-
-struct HoldSignals {};
-
-#else
-
+#ifndef _WIN32
 // The signals whose default is to end the program, but SIGPIPE and SIGXFSZ, which the programs
 // ignore so that the write fails instead, and SIGKILL, which no handler sees. Named one by one:
 // where a system's default for a signal is to ignore it (SIGINFO, or SIGIO off Linux), a handler
@@ -57,10 +48,14 @@ static constexpr int ending[] = {
 #endif
 };
 static sigset_t ending_set;
+#endif
 
-// Only where a signal still ends the program as by default: one that the program was started to
-// ignore (as nohup ignores SIGHUP), or that another handles, is left as it is.
+// Off Windows only where a signal still ends the program as by default: one that the program was
+// started to ignore (as nohup ignores SIGHUP), or that another handles, is left as it is.
 static void catch_ending_signals() {
+#ifdef _WIN32
+    for (int s : {SIGINT, SIGTERM, SIGABRT}) std::signal(s, remove_pending);
+#else
     sigemptyset(&ending_set);
     for (int s : ending) sigaddset(&ending_set, s);
 #ifdef SIGRTMIN
@@ -75,16 +70,17 @@ static void catch_ending_signals() {
             !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
             sigaction(s, &action, nullptr);
     }
+#endif
 }
 
-// Holds the ending signals back, to come after, while the new file is named and its remover armed.
+// Off Windows, holds the ending signals back while the new file is named and its remover armed.
 struct HoldSignals {
+#ifndef _WIN32
     sigset_t old;
     HoldSignals() { pthread_sigmask(SIG_BLOCK, &ending_set, &old); }
     ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-};
-
 #endif
+};
 
 static void remove_temp(Output& out) {
     if (!out.temp.empty()) unlink(out.temp.c_str());
@@ -166,7 +162,6 @@ static std::string examine(Output& out) {
     out.in_place = !S_ISREG(st.st_mode);
     if (faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) != 0) return error_text(errno);
     out.mode = st.st_mode & 07777;
-    out.keep_owner = true;
     out.uid = st.st_uid;
     out.gid = st.st_gid;
 #endif
@@ -218,7 +213,7 @@ static std::string create_file(Output& out) {
 static Said settle([[maybe_unused]] Output& out) {
 #ifndef _WIN32
     int fd = fileno(out.file);
-    if (out.keep_owner) {
+    if (out.uid >= 0) {
         bool root = geteuid() == 0;
         auto uid = root ? static_cast<uid_t>(out.uid) : static_cast<uid_t>(-1);
         if (fchown(fd, uid, static_cast<gid_t>(out.gid)) != 0 && root)
