@@ -36,10 +36,8 @@ static bool read_more(Input& in) {
     in.offset += from - base;
     std::size_t keep = static_cast<std::size_t>(in.end - from);
     std::memmove(base, from, keep);
-    if (keep == in.buffer.size()) {
-        in.buffer.resize(in.buffer.size() * 2);
-        base = in.buffer.data();
-    }
+    if (keep == in.buffer.size()) in.buffer.resize(in.buffer.size() * 2);
+    base = in.buffer.data(); // where it may have moved
     std::size_t room = in.buffer.size() - keep;
     std::size_t got = 0;
     if (in.file) {
