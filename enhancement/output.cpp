@@ -4,9 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <random>
 
 #ifdef _WIN32
