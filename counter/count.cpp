@@ -14,10 +14,10 @@
 
 namespace enh {
 
-// Tells of each record that begins in the region, indexed without a list, whether it begins a line.
+// Tells of each record that begins in the region, indexed without a list, whether it begins a line,
+// and notes the number of the region's last real that begins a line, if any.
 static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
-    std::int64_t phase = n.fields % width;
-    std::int64_t next = phase == 0 ? 0 : width - phase; // reals before the next record
+    std::int64_t next = (width - n.fields % width) % width; // reals before the next record
     std::int64_t record = (n.fields + next) / width;
     for (std::size_t b = 0; b < g.block_count; ++b) {
         std::uint64_t m = g.start_mask[b];
@@ -33,6 +33,15 @@ static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, C
         }
         next -= count;
     }
+    for (std::size_t b = g.block_count; b-- > 0;) {
+        if (g.line_mask[b] == 0) continue;
+        std::uint64_t below = (std::bit_floor(g.line_mask[b]) - 1) & g.start_mask[b];
+        std::int64_t real = count_ones(below);
+        while (b-- > 0) real += count_ones(g.start_mask[b]);
+        n.last_line = n.fields + real;
+        return;
+    }
+    if (c.line_began) n.last_line = n.fields;
 }
 
 // Whether the region's lines alone tell that no record begins inside one, as in a table of a record
@@ -54,24 +63,10 @@ static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, C
     std::array<const char*, kept> starts{};
     std::size_t found = last_line_starts(g, starts);
     if (found < kept && c.line_began) starts[found++] = g.base;
-    if (found == 0) return true;
-    std::int64_t record = (last - width * static_cast<std::int64_t>(found - 1)) / width;
-    while (found > 0)
-        n.lines.begin(c.in, record++, offset_of(c.in, starts[--found]), false, Position{});
+    for (std::size_t k = found; k-- > 0;)
+        n.lines.begin(c.in, last / width - static_cast<std::int64_t>(k), offset_of(c.in, starts[k]),
+                      false, Position{});
     return true;
-}
-
-// Notes the number of the region's last real that begins a line, if any.
-static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
-    for (std::size_t b = g.block_count; b-- > 0;) {
-        if (g.line_mask[b] == 0) continue;
-        std::uint64_t below = (std::bit_floor(g.line_mask[b]) - 1) & g.start_mask[b];
-        std::int64_t real = count_ones(below);
-        while (b-- > 0) real += count_ones(g.start_mask[b]);
-        n.last_line = n.fields + real;
-        return;
-    }
-    if (c.line_began) n.last_line = n.fields;
 }
 
 namespace {
@@ -102,11 +97,7 @@ Counted count_reals(Cursor& c, const Template& t) {
                                             n.lines.looking() && !held)) {
             if (n.lines.looking()) {
                 held = lines_hold_records(c, *g, width, n);
-                if (!held) {
-                    const Region& masked = counted_masks(c);
-                    find_record_starts(c, masked, width, n);
-                    note_last_line(c, masked, n);
-                }
+                if (!held) find_record_starts(c, counted_masks(c), width, n);
             }
             n.fields += static_cast<std::int64_t>(g->tokens);
             pass_region(c);
