@@ -124,8 +124,7 @@ Counted count_reals(Cursor& c, const Template& t) {
 // read; false, with file back at its start, where halves cannot be counted or might differ.
 static bool count_halves(std::FILE* file, const char* path, const Template& t,
                          std::int64_t halves_from, Counted& n) {
-    struct stat first;
-    struct stat again;
+    struct stat first, again;
     if (usable_cores() < 2 || fstat(fileno(file), &first) != 0 || !S_ISREG(first.st_mode) ||
         first.st_size < halves_from)
         return false;
@@ -137,19 +136,14 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     std::setvbuf(second.get(), nullptr, _IONBF, 0);
     const std::int64_t middle = first.st_size / 2;
     if (std::fseek(second.get(), static_cast<long>(middle), SEEK_SET) != 0) return false;
-    Input look = file_input(second.get(), keep_most);
-    look.started = true;
-    fill(look);
-    const void* feed = std::memchr(look.cur, '\n', static_cast<std::size_t>(look.end - look.cur));
-    if (!feed) return false;
-    const std::int64_t seam = middle + offset_of(look, static_cast<const char*>(feed)) + 1;
-    if (std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
-    const std::int64_t width = field_count(t);
+    Cursor from_seam = file_cursor(second.get(), Finding::scanned);
+    from_seam.in.started = true; // a byte order mark there is text
+    skip_line(from_seam.in);
+    if (from_seam.in.cur == from_seam.in.end) return false;
+    const std::int64_t seam = middle + offset_of(from_seam.in, ++from_seam.in.cur);
     Producer<Counted, 1> other;
     other.start([&](Counted& later) {
-        Cursor c = file_cursor(second.get(), Finding::scanned);
-        c.in.started = true; // a byte order mark there is text
-        later = count_reals(c, t);
+        later = count_reals(from_seam, t);
         return false;
     });
     Cursor c = file_cursor(file, Finding::scanned);
@@ -157,10 +151,9 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     n = count_reals(c, t);
     const Counted* later = other.take(); // null where the second half's count threw
     auto clean = [](const Counted& h) {
-        return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.record < 0 &&
-               !h.lines.several;
+        return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.looking();
     };
-    if (later && clean(n) && clean(*later) && n.fields % width == 0) {
+    if (later && clean(n) && clean(*later) && n.fields % field_count(t) == 0) {
         n.fields += later->fields;
         n.halves = true;
         return true;
