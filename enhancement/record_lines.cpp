@@ -6,18 +6,6 @@
 
 namespace enh {
 
-void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
-    if (k == 0) {
-        first_line = p.line;
-    } else if (k == 1 && p.line == first_line) {
-        several = true;
-        keep_from(in, -1);
-    } else {
-        record = k;
-        at = p;
-    }
-}
-
 std::int64_t numbers_in(const char* first, const char* last) {
     std::int64_t n = 0;
     for (const char* q = first; q < last;) {
