@@ -91,9 +91,9 @@ Counted count_reals(Cursor& c, const Template& t) {
     // Whether the last region's lines held its records: where not, and the lines are still looked
     // at, the next region's masks are made as it is indexed.
     bool held = false;
-    while (skip_to_field(c)) {
-        if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
-                                            static_cast<std::size_t>(n.fields % width),
+    for (bool more = true; more && skip_to_field(c);) {
+        const auto phase = static_cast<std::size_t>(n.fields % width);
+        if (const Region* g = index_counted(c, static_cast<std::size_t>(width), phase,
                                             n.lines.looking() && !held)) {
             if (n.lines.looking()) {
                 held = lines_hold_records(c, *g, width, n);
@@ -101,19 +101,17 @@ Counted count_reals(Cursor& c, const Template& t) {
             }
             n.fields += static_cast<std::int64_t>(g->tokens);
             pass_region(c);
-            if (n.lines.to_seek()) n.lines.find_line(c, width);
-            continue;
+        } else {
+            Locating sink{{}, n.lines, phase == 0 ? n.fields / width : -1};
+            Applied a = apply(c, phase == 0 ? t : from_field(t, phase), sink);
+            if (phase == 0 && a.taken != 0)
+                n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
+            n.fields += static_cast<std::int64_t>(a.taken);
+            // A record cut short by the end of input ends the reading as the end of input does.
+            if (a.outcome == Outcome::mismatch) n.applied = a;
+            more = a.outcome == Outcome::complete;
         }
-        std::int64_t phase = n.fields % width;
-        Locating sink{{}, n.lines, phase == 0 ? n.fields / width : -1};
-        Applied a = apply(c, phase == 0 ? t : from_field(t, static_cast<std::size_t>(phase)), sink);
-        if (phase == 0 && a.taken != 0)
-            n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
         if (n.lines.to_seek()) n.lines.find_line(c, width);
-        n.fields += static_cast<std::int64_t>(a.taken);
-        // A record cut short by the end of input ends the reading as the end of input does.
-        if (a.outcome == Outcome::mismatch) n.applied = a;
-        if (a.outcome != Outcome::complete) break;
     }
     n.error = c.in.error;
     return n;
