@@ -95,10 +95,8 @@ Counted count_reals(Cursor& c, const Template& t) {
         const auto phase = static_cast<std::size_t>(n.fields % width);
         if (const Region* g = index_counted(c, static_cast<std::size_t>(width), phase,
                                             n.lines.looking() && !held)) {
-            if (n.lines.looking()) {
-                held = lines_hold_records(c, *g, width, n);
-                if (!held) find_record_starts(c, counted_masks(c), width, n);
-            }
+            held = n.lines.looking() && lines_hold_records(c, *g, width, n);
+            if (n.lines.looking() && !held) find_record_starts(c, counted_masks(c), width, n);
             n.fields += static_cast<std::int64_t>(g->tokens);
             pass_region(c);
         } else {
