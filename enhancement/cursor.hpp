@@ -163,25 +163,15 @@ inline Place place(const Cursor& c, const Field& f) {
 inline Position locate(const Cursor& c, const char* p) { return place(c, p).position(); }
 inline Position locate(const Cursor& c, const Field& f) { return place(c, f).position(); }
 
-// The next record's fields, where they lie whole in the region to be read without reading on.
-struct WholeRecord {
-    const Region* region = nullptr; // null: they do not
-    std::size_t token = 0;
-    std::size_t fields = 0;
-    const char* readable = nullptr;
-};
-inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
+// Field j of the next record, where it lies whole in the region to be read without reading on.
+inline Field whole_field(const Cursor& c, std::size_t j) {
     const Region& g = c.region;
-    if (!g.base || g.picked || g.tokens - c.token < fields) return {};
-    return {&g, c.token, fields, c.in.end};
-}
-inline Field whole_field(const WholeRecord& w, std::size_t j) {
-    return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable};
+    return {g.base + g.start[c.token + j], g.end, c.in.end};
 }
 // A blank after the record is the next field's to skip: skipping may read on, moving texts taken.
-inline void pass_record(Cursor& c, const WholeRecord& w) {
+inline void pass_record(Cursor& c, std::size_t fields) {
     const Region& g = c.region;
-    std::size_t token = w.token + w.fields;
+    std::size_t token = c.token + fields;
     c.token = token;
     c.in.cur = token < g.tokens ? g.base + g.start[token]
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;
