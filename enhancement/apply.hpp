@@ -46,10 +46,8 @@ template <class Sink>
 // a, stopped after taken fields: at the end of input (n), or at a text that expected does not fit.
 inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t taken) {
     a.taken = taken;
-    if (n == Next::ended) {
-        a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
-        return a;
-    }
+    a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+    if (n == Next::ended) return a;
     a.outcome = Outcome::mismatch;
     a.expected = expected;
     a.mismatch = mismatch_at(c);
@@ -69,8 +67,7 @@ inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t ta
         // An index takes any real that begins as an integer.
         if (!is_digit(f.first[is_sign(f.first[0])])) return false;
         // An integer going on as a real's gives the rest to the next field, shifting the record.
-        if (op != Op::index && goes_on_as_real(integer_end(f.first, f.last, f.readable), f.last))
-            return false;
+        if (op != Op::index && goes_on_as_real(integer_end(f), f.last)) return false;
     }
     return true;
 }
@@ -98,8 +95,7 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
         for (std::size_t i = 0; i < t.take_count; ++i) {
             Op op = t.takes[i].op;
             Field f = whole_field(c, t.takes[i].field);
-            if (op == Op::integer || op == Op::skip_integer)
-                f.digits_end = integer_end(f.first, f.last, f.readable);
+            if (op == Op::integer || op == Op::skip_integer) f.digits_end = integer_end(f);
             take(sink, op, reals, integers, c, f);
         }
         pass_record(c, t.fields);
@@ -118,12 +114,10 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
             bool inside = inside_line(c, c.in.cur);
             std::int64_t start = offset_of(c.in, c.in.cur);
             Field f;
-            Next n = op == Op::line ? next_line(c, f)
-                                    : next_field(c,
-                                                 op == Op::real || op == Op::skip_real ? Kind::real
-                                                 : op == Op::index                     ? Kind::index
-                                                                   : Kind::integer,
-                                                 f);
+            Kind kind = op == Op::real || op == Op::skip_real ? Kind::real
+                        : op == Op::index                     ? Kind::index
+                                                              : Kind::integer;
+            Next n = op == Op::line ? next_line(c, f) : next_field(c, kind, f);
             if (n != Next::taken) return stopped(c, a, n, op, taken);
             if (taken++ == 0) {
                 a.start = start;

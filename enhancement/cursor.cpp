@@ -75,20 +75,6 @@ long long long_integer(const LongField& f) {
     return integer_of_digits(f.negative, m.digits.data(), m.digits.data() + m.count);
 }
 
-Cursor file_cursor(std::FILE* file, Finding finding, std::size_t block) {
-    Cursor c;
-    c.in = file_input(file, block);
-    c.finding = finding;
-    return c;
-}
-
-Cursor memory_cursor(std::string_view text, Finding finding, std::size_t chunk) {
-    Cursor c;
-    c.in = memory_input(text, chunk);
-    c.finding = finding;
-    return c;
-}
-
 Position locate_anywhere(const Cursor& c, const char* p) {
     if (!c.region.base) return position_of(c.in, p);
     // In a region, its line feeds before p are counted here.
@@ -224,10 +210,8 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
         f = {};
         c.long_at = position_of(in, in.cur);
         read_long(in, kind != Kind::integer, c.long_field);
-        if (kind == Kind::integer) {
-            have(in, scan_lookahead);
-            f.goes_on = goes_on_as_real(in.cur, in.end);
-        }
+        have(in, scan_lookahead);
+        f.goes_on = kind == Kind::integer && goes_on_as_real(in.cur, in.end);
         c.field_end = offset_of(in, in.cur);
         c.field_size = 0;
         return Next::taken;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace enh {
 
@@ -31,6 +32,8 @@ enum class Finding : std::uint8_t {
 };
 
 struct Cursor {
+    Cursor() = default;
+    Cursor(Input text, Finding how) : in(std::move(text)), finding(how) {}
     Input in;
     Finding finding = Finding::listed;
     Region region;                   // its line feeds are counted into in when the cursor leaves it
@@ -46,10 +49,14 @@ struct Cursor {
     std::size_t field_size = 0;
 };
 
-Cursor file_cursor(std::FILE* file, Finding finding = Finding::listed,
-                   std::size_t block = std::size_t{1} << 18);
-Cursor memory_cursor(std::string_view text, Finding finding = Finding::listed,
-                     std::size_t chunk = std::size_t{1} << 18);
+inline Cursor file_cursor(std::FILE* file, Finding finding = Finding::listed,
+                          std::size_t block = std::size_t{1} << 18) {
+    return {file_input(file, block), finding};
+}
+inline Cursor memory_cursor(std::string_view text, Finding finding = Finding::listed,
+                            std::size_t chunk = std::size_t{1} << 18) {
+    return {memory_input(text, chunk), finding};
+}
 
 enum class Kind : std::uint8_t {
     real,
@@ -129,13 +136,11 @@ Index index_of_real(const Cursor& c, const Field& f);
     return index_of_real(c, f);
 }
 
-// Null where no integer begins at first.
-[[gnu::always_inline]] inline const char* integer_end(const char* first, const char* last,
-                                                      const char* readable) {
+// Where the integer that begins f ends.
+[[gnu::always_inline]] inline const char* integer_end(const Field& f) {
     std::uint64_t value = 0;
-    if (int n = short_digits(first, readable, value); n > 0) return first + n;
-    scan_result s = scan_integer(first, last);
-    return s.ec == scan_error::none ? s.ptr : nullptr;
+    if (int n = short_digits(f.first, f.readable, value); n > 0) return f.first + n;
+    return scan_integer(f.first, f.last).ptr;
 }
 
 Position locate_anywhere(const Cursor& c, const char* p);
