@@ -11,26 +11,20 @@
 
 namespace enh {
 
-namespace {
-
-// The count, where it begins, and where its text goes on as a real's, as "40.0" does.
-struct Count : Discard {
-    long long n = 0;
-    Position start{}, goes_on{};
-
-    void begin(Cursor& c, const Field& f, bool) { start = locate(c, f); }
-    void integer(std::size_t, Index i, Cursor& c, const Field& f) {
-        n = i.value;
-        if (f.goes_on) goes_on = locate(c, f);
-    }
-};
-
-} // namespace
-
 std::optional<long long> read_count(std::FILE* file, const Variant& v) {
+    // The count, where it begins, and where its text goes on as a real's, as "40.0" does.
+    struct Count : Discard {
+        long long n = 0;
+        Position start{}, goes_on{};
+
+        void begin(Cursor& c, const Field& f, bool) { start = locate(c, f); }
+        void integer(std::size_t, Index i, Cursor& c, const Field& f) {
+            n = i.value;
+            if (f.goes_on) goes_on = locate(c, f);
+        }
+    } count;
     const char* program = v.enhance_name;
     Cursor c = file_cursor(file, Finding::scanned, 4096);
-    Count count;
     Applied a = apply(c, count_template, count);
     const long long n = count.n;
     if (c.in.error != 0) {
