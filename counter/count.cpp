@@ -14,10 +14,10 @@
 
 namespace enh {
 
-// Tells of each record that begins in the region, indexed without a list, whether it begins a line.
+// Tells of each record that begins in the region, indexed without a list, whether it begins a line,
+// and notes the number of the region's last real that begins a line, if any.
 static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, Counted& n) {
-    std::int64_t phase = n.fields % width;
-    std::int64_t next = phase == 0 ? 0 : width - phase; // reals before the next record
+    std::int64_t next = (width - n.fields % width) % width; // reals before the next record
     std::int64_t record = (n.fields + next) / width;
     for (std::size_t b = 0; b < g.block_count; ++b) {
         std::uint64_t m = g.start_mask[b];
@@ -33,6 +33,15 @@ static void find_record_starts(Cursor& c, const Region& g, std::int64_t width, C
         }
         next -= count;
     }
+    for (std::size_t b = g.block_count; b-- > 0;) {
+        if (g.line_mask[b] == 0) continue;
+        std::uint64_t below = (std::bit_floor(g.line_mask[b]) - 1) & g.start_mask[b];
+        std::int64_t real = count_ones(below);
+        while (b-- > 0) real += count_ones(g.start_mask[b]);
+        n.last_line = n.fields + real;
+        return;
+    }
+    if (c.line_began) n.last_line = n.fields;
 }
 
 // Whether the region's lines alone tell that no record begins inside one, as in a table of a record
@@ -54,24 +63,10 @@ static bool lines_hold_records(Cursor& c, const Region& g, std::int64_t width, C
     std::array<const char*, kept> starts{};
     std::size_t found = last_line_starts(g, starts);
     if (found < kept && c.line_began) starts[found++] = g.base;
-    if (found == 0) return true;
-    std::int64_t record = (last - width * static_cast<std::int64_t>(found - 1)) / width;
-    while (found > 0)
-        n.lines.begin(c.in, record++, offset_of(c.in, starts[--found]), false, Position{});
+    for (std::size_t k = found; k-- > 0;)
+        n.lines.begin(c.in, last / width - static_cast<std::int64_t>(k), offset_of(c.in, starts[k]),
+                      false, Position{});
     return true;
-}
-
-// Notes the number of the region's last real that begins a line, if any.
-static void note_last_line(const Cursor& c, const Region& g, Counted& n) {
-    for (std::size_t b = g.block_count; b-- > 0;) {
-        if (g.line_mask[b] == 0) continue;
-        std::uint64_t below = (std::bit_floor(g.line_mask[b]) - 1) & g.start_mask[b];
-        std::int64_t real = count_ones(below);
-        while (b-- > 0) real += count_ones(g.start_mask[b]);
-        n.last_line = n.fields + real;
-        return;
-    }
-    if (c.line_began) n.last_line = n.fields;
 }
 
 namespace {
@@ -96,33 +91,25 @@ Counted count_reals(Cursor& c, const Template& t) {
     // Whether the last region's lines held its records: where not, and the lines are still looked
     // at, the next region's masks are made as it is indexed.
     bool held = false;
-    while (skip_to_field(c)) {
-        if (const Region* g = index_counted(c, static_cast<std::size_t>(width),
-                                            static_cast<std::size_t>(n.fields % width),
+    for (bool more = true; more && skip_to_field(c);) {
+        const auto phase = static_cast<std::size_t>(n.fields % width);
+        if (const Region* g = index_counted(c, static_cast<std::size_t>(width), phase,
                                             n.lines.looking() && !held)) {
-            if (n.lines.looking()) {
-                held = lines_hold_records(c, *g, width, n);
-                if (!held) {
-                    const Region& masked = counted_masks(c);
-                    find_record_starts(c, masked, width, n);
-                    note_last_line(c, masked, n);
-                }
-            }
+            held = n.lines.looking() && lines_hold_records(c, *g, width, n);
+            if (n.lines.looking() && !held) find_record_starts(c, counted_masks(c), width, n);
             n.fields += static_cast<std::int64_t>(g->tokens);
             pass_region(c);
-            if (n.lines.to_seek()) n.lines.find_line(c, width);
-            continue;
+        } else {
+            Locating sink{{}, n.lines, phase == 0 ? n.fields / width : -1};
+            Applied a = apply(c, phase == 0 ? t : from_field(t, phase), sink);
+            if (phase == 0 && a.taken != 0)
+                n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
+            n.fields += static_cast<std::int64_t>(a.taken);
+            // A record cut short by the end of input ends the reading as the end of input does.
+            if (a.outcome == Outcome::mismatch) n.applied = a;
+            more = a.outcome == Outcome::complete;
         }
-        std::int64_t phase = n.fields % width;
-        Locating sink{{}, n.lines, phase == 0 ? n.fields / width : -1};
-        Applied a = apply(c, phase == 0 ? t : from_field(t, static_cast<std::size_t>(phase)), sink);
-        if (phase == 0 && a.taken != 0)
-            n.lines.begin(c.in, sink.record, a.start, a.inside_line, sink.at);
         if (n.lines.to_seek()) n.lines.find_line(c, width);
-        n.fields += static_cast<std::int64_t>(a.taken);
-        // A record cut short by the end of input ends the reading as the end of input does.
-        if (a.outcome == Outcome::mismatch) n.applied = a;
-        if (a.outcome != Outcome::complete) break;
     }
     n.error = c.in.error;
     return n;
@@ -133,8 +120,7 @@ Counted count_reals(Cursor& c, const Template& t) {
 // read; false, with file back at its start, where halves cannot be counted or might differ.
 static bool count_halves(std::FILE* file, const char* path, const Template& t,
                          std::int64_t halves_from, Counted& n) {
-    struct stat first;
-    struct stat again;
+    struct stat first, again;
     if (usable_cores() < 2 || fstat(fileno(file), &first) != 0 || !S_ISREG(first.st_mode) ||
         first.st_size < halves_from)
         return false;
@@ -146,19 +132,14 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     std::setvbuf(second.get(), nullptr, _IONBF, 0);
     const std::int64_t middle = first.st_size / 2;
     if (std::fseek(second.get(), static_cast<long>(middle), SEEK_SET) != 0) return false;
-    Input look = file_input(second.get(), keep_most);
-    look.started = true;
-    fill(look);
-    const void* feed = std::memchr(look.cur, '\n', static_cast<std::size_t>(look.end - look.cur));
-    if (!feed) return false;
-    const std::int64_t seam = middle + offset_of(look, static_cast<const char*>(feed)) + 1;
-    if (std::fseek(second.get(), static_cast<long>(seam), SEEK_SET) != 0) return false;
-    const std::int64_t width = field_count(t);
+    Cursor from_seam = file_cursor(second.get(), Finding::scanned);
+    from_seam.in.started = true; // a byte order mark there is text
+    skip_line(from_seam.in);
+    if (from_seam.in.cur == from_seam.in.end) return false;
+    const std::int64_t seam = middle + offset_of(from_seam.in, ++from_seam.in.cur);
     Producer<Counted, 1> other;
     other.start([&](Counted& later) {
-        Cursor c = file_cursor(second.get(), Finding::scanned);
-        c.in.started = true; // a byte order mark there is text
-        later = count_reals(c, t);
+        later = count_reals(from_seam, t);
         return false;
     });
     Cursor c = file_cursor(file, Finding::scanned);
@@ -166,10 +147,9 @@ static bool count_halves(std::FILE* file, const char* path, const Template& t,
     n = count_reals(c, t);
     const Counted* later = other.take(); // null where the second half's count threw
     auto clean = [](const Counted& h) {
-        return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.record < 0 &&
-               !h.lines.several;
+        return h.error == 0 && h.applied.outcome == Outcome::end && h.lines.looking();
     };
-    if (later && clean(n) && clean(*later) && n.fields % width == 0) {
+    if (later && clean(n) && clean(*later) && n.fields % field_count(t) == 0) {
         n.fields += later->fields;
         n.halves = true;
         return true;

@@ -20,9 +20,8 @@ struct Counted {
     bool halves = false;         // counted in two halves at once
 };
 
-// Applies t, discarded reals and blanks, until the end of input or a mismatch, and counts the reals
-// read: ceil(fields / width) records, the last perhaps cut short. c finds fields on their own
-// (Finding::scanned): count_reals counts whole regions by their masks itself.
+// Applies t, discarded reals and blanks, until the end of input or a mismatch, counting the reals
+// read. c finds fields on their own (Finding::scanned): whole regions are counted by their masks.
 Counted count_reals(Cursor& c, const Template& t);
 
 // count_reals over file, open at its start, at path. Given two cores, a regular file of halves_from

@@ -46,34 +46,30 @@ template <class Sink>
 // a, stopped after taken fields: at the end of input (n), or at a text that expected does not fit.
 inline Applied stopped(Cursor& c, Applied a, Next n, Op expected, std::size_t taken) {
     a.taken = taken;
-    if (n == Next::ended) {
-        a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
-        return a;
-    }
+    a.outcome = taken == 0 ? Outcome::end : Outcome::cut_short;
+    if (n == Next::ended) return a;
     a.outcome = Outcome::mismatch;
     a.expected = expected;
     a.mismatch = mismatch_at(c);
     return a;
 }
 
-// The next record if it lies whole in the region, each integer's text whole as the rules take it.
-[[gnu::always_inline]] inline WholeRecord check_whole(const Cursor& c, const Template& t) {
-    if (t.line) return {};
-    WholeRecord w = whole_record(c, t.fields);
-    if (!w.region || !t.integer_takes) return w;
+// Whether the next record lies whole in the region, each integer's text whole as the rules take it.
+[[gnu::always_inline]] inline bool check_whole(const Cursor& c, const Template& t) {
+    const Region& g = c.region;
+    if (t.line || !g.base || g.picked || g.tokens - c.token < t.fields) return false;
+    if (!t.integer_takes) return true;
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < t.take_count; ++i) {
         Op op = t.takes[i].op;
         if (op == Op::real) continue;
-        const char* first = w.region->base + w.region->start[w.token + t.takes[i].field];
+        const Field f = whole_field(c, t.takes[i].field);
         // An index takes any real that begins as an integer.
-        if (!is_digit(first[is_sign(first[0])])) return {};
+        if (!is_digit(f.first[is_sign(f.first[0])])) return false;
         // An integer going on as a real's gives the rest to the next field, shifting the record.
-        if (op != Op::index &&
-            goes_on_as_real(integer_end(first, w.region->end, w.readable), w.region->end))
-            return {};
+        if (op != Op::index && goes_on_as_real(integer_end(f), f.last)) return false;
     }
-    return w;
+    return true;
 }
 
 // Either way a sink sees the same calls: begin, with the first field, before anything of the record
@@ -90,20 +86,19 @@ concept Sinks = requires(Sink& s, Cursor& c, const Field& f) {
 template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
     Applied a;
     std::size_t reals = 0, integers = 0;
-    if (WholeRecord w = check_whole(c, t); w.region) {
-        const Field first = whole_field(w, 0);
+    if (check_whole(c, t)) {
+        const Field first = whole_field(c, 0);
         a.start = offset_of(c.in, first.first);
         a.inside_line = inside_line(c, first.first);
         sink.begin(c, first, a.inside_line);
 #pragma GCC unroll 8
         for (std::size_t i = 0; i < t.take_count; ++i) {
             Op op = t.takes[i].op;
-            Field f = whole_field(w, t.takes[i].field);
-            if (op == Op::integer || op == Op::skip_integer)
-                f.digits_end = integer_end(f.first, f.last, f.readable);
+            Field f = whole_field(c, t.takes[i].field);
+            if (op == Op::integer || op == Op::skip_integer) f.digits_end = integer_end(f);
             take(sink, op, reals, integers, c, f);
         }
-        pass_record(c, w);
+        pass_record(c, t.fields);
     } else {
         std::size_t taken = 0;
         for (std::size_t i = 0; i < t.size; ++i) {
@@ -119,12 +114,10 @@ template <Sinks Sink> Applied apply(Cursor& c, const Template& t, Sink& sink) {
             bool inside = inside_line(c, c.in.cur);
             std::int64_t start = offset_of(c.in, c.in.cur);
             Field f;
-            Next n = op == Op::line ? next_line(c, f)
-                                    : next_field(c,
-                                                 op == Op::real || op == Op::skip_real ? Kind::real
-                                                 : op == Op::index                     ? Kind::index
-                                                                   : Kind::integer,
-                                                 f);
+            Kind kind = op == Op::real || op == Op::skip_real ? Kind::real
+                        : op == Op::index                     ? Kind::index
+                                                              : Kind::integer;
+            Next n = op == Op::line ? next_line(c, f) : next_field(c, kind, f);
             if (n != Next::taken) return stopped(c, a, n, op, taken);
             if (taken++ == 0) {
                 a.start = start;

@@ -75,24 +75,8 @@ long long long_integer(const LongField& f) {
     return integer_of_digits(f.negative, m.digits.data(), m.digits.data() + m.count);
 }
 
-Cursor file_cursor(std::FILE* file, Finding finding, std::size_t block) {
-    Cursor c;
-    c.in = file_input(file, block);
-    c.finding = finding;
-    return c;
-}
-
-Cursor memory_cursor(std::string_view text, Finding finding, std::size_t chunk) {
-    Cursor c;
-    c.in = memory_input(text, chunk);
-    c.finding = finding;
-    return c;
-}
-
-static bool in_region(const Cursor& c) { return c.region.base != nullptr; }
-
 Position locate_anywhere(const Cursor& c, const char* p) {
-    if (!in_region(c)) return position_of(c.in, p);
+    if (!c.region.base) return position_of(c.in, p);
     // In a region, its line feeds before p are counted here.
     const Region& g = c.region;
     Feeds f = feeds_before(g, p);
@@ -117,7 +101,7 @@ static void leave_at(Cursor& c, const char* p) {
 }
 
 void leave_region(Cursor& c) {
-    if (in_region(c)) leave_at(c, c.in.cur);
+    if (c.region.base) leave_at(c, c.in.cur);
 }
 
 // Indexes the text from a field at the cursor as a region of whole reals that ends in whitespace or
@@ -128,34 +112,22 @@ static bool open_region(Cursor& c, Build how, std::uint64_t pick = 0) {
     Input& in = c.in;
     if (offset_of(in, in.cur) < c.unchecked_end) return false;
     // Near the buffer's end a region takes what is left: reading on then moves little text.
-    constexpr std::size_t least = size / 16;
-    if (static_cast<std::size_t>(in.end - in.cur) < least) fill(in);
+    if (static_cast<std::size_t>(in.end - in.cur) < size / 16) fill(in);
     const char* first = in.cur;
-    std::size_t available = static_cast<std::size_t>(in.end - first);
-    const char* last = in.end;
-    if (available > size || !in.eof) {
-        last = first + std::min(available, size);
+    const char* limit = first + std::min(static_cast<std::size_t>(in.end - first), size);
+    const char* last = limit;
+    if (limit != in.end || !in.eof)
         while (last > first && !is_blank(last[-1])) --last;
-        if (last == first) {
-            c.unchecked_end = offset_of(in, first + std::min(available, size));
-            return false;
-        }
-    }
-    if (index_region(first, last, c.region, how) < 0) {
-        c.unchecked_end = offset_of(in, last);
+    if (last == first || index_region(first, last, c.region, how) < 0) {
+        c.unchecked_end = offset_of(in, last == first ? limit : last); // no blank: all of it fails
         return false;
     }
     c.token = 0;
     return true;
 }
 
-// A picked list lists only some reals: fields are then found on their own.
-static void leave_picked(Cursor& c) {
-    if (in_region(c) && c.region.picked) leave_region(c);
-}
-
 bool open_records(Cursor& c, std::size_t period, std::uint64_t pick) {
-    if (in_region(c)) return false;
+    if (c.region.base) return false;
     if (pick != 0) {
         c.region.period = period;
         c.region.phase = 0;
@@ -164,8 +136,9 @@ bool open_records(Cursor& c, std::size_t period, std::uint64_t pick) {
 }
 
 bool skip_to_field(Cursor& c) {
-    leave_picked(c);
-    if (in_region(c)) {
+    // A picked list lists only some reals: fields are then found on their own.
+    if (c.region.base && c.region.picked) leave_at(c, c.in.cur);
+    if (c.region.base) {
         if (c.token < c.region.tokens) {
             c.in.cur = c.region.base + c.region.start[c.token];
             return true;
@@ -198,21 +171,19 @@ static Next next_listed(Cursor& c, Kind kind, Field& f) {
             return Next::mismatch;
         }
         f.digits_end = s.ptr;
-        if (kind == Kind::integer && s.ptr != end) {
-            f.last = s.ptr; // "1.0": the rest of the real is the next field's to read
-            f.goes_on = true;
-            ++c.token;
-            leave_at(c, s.ptr);
-            return Next::taken;
-        }
     }
     ++c.token;
     c.in.cur = end;
+    if (kind == Kind::integer && f.digits_end != end) {
+        f.last = f.digits_end; // "1.0": the rest of the real is the next field's to read
+        f.goes_on = true;
+        leave_at(c, f.last);
+    }
     return Next::taken;
 }
 
 const Region* index_counted(Cursor& c, std::size_t period, std::size_t phase, bool masked) {
-    if (in_region(c)) return nullptr;
+    if (c.region.base) return nullptr;
     c.region.period = period;
     c.region.phase = phase;
     return open_region(c, masked ? Build::masked : Build::counted) ? &c.region : nullptr;
@@ -224,8 +195,8 @@ void pass_region(Cursor& c) {
 }
 
 Next next_field(Cursor& c, Kind kind, Field& f) {
-    leave_picked(c);
-    if (in_region(c) || (c.finding == Finding::listed && open_region(c, Build::listed))) {
+    if (c.region.base && c.region.picked) leave_at(c, c.in.cur);
+    if (c.region.base || (c.finding == Finding::listed && open_region(c, Build::listed))) {
         Next n = next_listed(c, kind, f);
         if (n != Next::mismatch) return n;
     }
@@ -239,10 +210,8 @@ Next next_field(Cursor& c, Kind kind, Field& f) {
         f = {};
         c.long_at = position_of(in, in.cur);
         read_long(in, kind != Kind::integer, c.long_field);
-        if (kind == Kind::integer) {
-            have(in, scan_lookahead);
-            f.goes_on = goes_on_as_real(in.cur, in.end);
-        }
+        have(in, scan_lookahead);
+        f.goes_on = kind == Kind::integer && goes_on_as_real(in.cur, in.end);
         c.field_end = offset_of(in, in.cur);
         c.field_size = 0;
         return Next::taken;
@@ -262,7 +231,6 @@ Next next_line(Cursor& c, Field& f) {
     leave_region(c);
     Input& in = c.in;
     if (in.cur == in.end && !fill(in)) return Next::ended;
-    f = {in.cur, in.cur, in.end};
     Position at = position_of(in, in.cur);
     if (!skip_line(in)) return Next::mismatch;
     f = {}; // the line is passed: it is located where it began

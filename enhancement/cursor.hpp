@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace enh {
 
@@ -31,6 +32,8 @@ enum class Finding : std::uint8_t {
 };
 
 struct Cursor {
+    Cursor() = default;
+    Cursor(Input text, Finding how) : in(std::move(text)), finding(how) {}
     Input in;
     Finding finding = Finding::listed;
     Region region;                   // its line feeds are counted into in when the cursor leaves it
@@ -46,10 +49,14 @@ struct Cursor {
     std::size_t field_size = 0;
 };
 
-Cursor file_cursor(std::FILE* file, Finding finding = Finding::listed,
-                   std::size_t block = std::size_t{1} << 18);
-Cursor memory_cursor(std::string_view text, Finding finding = Finding::listed,
-                     std::size_t chunk = std::size_t{1} << 18);
+inline Cursor file_cursor(std::FILE* file, Finding finding = Finding::listed,
+                          std::size_t block = std::size_t{1} << 18) {
+    return {file_input(file, block), finding};
+}
+inline Cursor memory_cursor(std::string_view text, Finding finding = Finding::listed,
+                            std::size_t chunk = std::size_t{1} << 18) {
+    return {memory_input(text, chunk), finding};
+}
 
 enum class Kind : std::uint8_t {
     real,
@@ -129,13 +136,11 @@ Index index_of_real(const Cursor& c, const Field& f);
     return index_of_real(c, f);
 }
 
-// Null where no integer begins at first.
-[[gnu::always_inline]] inline const char* integer_end(const char* first, const char* last,
-                                                      const char* readable) {
+// Where the integer that begins f ends.
+[[gnu::always_inline]] inline const char* integer_end(const Field& f) {
     std::uint64_t value = 0;
-    if (int n = short_digits(first, readable, value); n > 0) return first + n;
-    scan_result s = scan_integer(first, last);
-    return s.ec == scan_error::none ? s.ptr : nullptr;
+    if (int n = short_digits(f.first, f.readable, value); n > 0) return f.first + n;
+    return scan_integer(f.first, f.last).ptr;
 }
 
 Position locate_anywhere(const Cursor& c, const char* p);
@@ -163,25 +168,15 @@ inline Place place(const Cursor& c, const Field& f) {
 inline Position locate(const Cursor& c, const char* p) { return place(c, p).position(); }
 inline Position locate(const Cursor& c, const Field& f) { return place(c, f).position(); }
 
-// The next record's fields, where they lie whole in the region to be read without reading on.
-struct WholeRecord {
-    const Region* region = nullptr; // null: they do not
-    std::size_t token = 0;
-    std::size_t fields = 0;
-    const char* readable = nullptr;
-};
-inline WholeRecord whole_record(const Cursor& c, std::size_t fields) {
+// Field j of the next record, where it lies whole in the region to be read without reading on.
+inline Field whole_field(const Cursor& c, std::size_t j) {
     const Region& g = c.region;
-    if (!g.base || g.picked || g.tokens - c.token < fields) return {};
-    return {&g, c.token, fields, c.in.end};
-}
-inline Field whole_field(const WholeRecord& w, std::size_t j) {
-    return {w.region->base + w.region->start[w.token + j], w.region->end, w.readable};
+    return {g.base + g.start[c.token + j], g.end, c.in.end};
 }
 // A blank after the record is the next field's to skip: skipping may read on, moving texts taken.
-inline void pass_record(Cursor& c, const WholeRecord& w) {
+inline void pass_record(Cursor& c, std::size_t fields) {
     const Region& g = c.region;
-    std::size_t token = w.token + w.fields;
+    std::size_t token = c.token + fields;
     c.token = token;
     c.in.cur = token < g.tokens ? g.base + g.start[token]
                                 : scan_real(g.base + g.start[token - 1], g.end).ptr;

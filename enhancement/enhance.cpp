@@ -41,7 +41,7 @@ static int run(int argc, char** argv) {
     Arguments args = take_arguments(argc, argv, program, enhance_help(v));
     if (args.status >= 0) return args.status;
 
-    std::string hint = count_first_hint(v);
+    std::string hint = count_hint(v, true);
     std::FILE* pure_file = open_input(program, v.pure_file);
     std::FILE* result_file = open_input(program, v.result_file);
     std::FILE* count = open_input(program, count_file, hint.c_str());

@@ -111,9 +111,8 @@ constexpr Template from_field(const Template& t, std::size_t n) {
     return finished(rest);
 }
 
-// t with every integer field read as an index and stored: an integer that takes the rest of a
-// real's text too ("1.0", "1.", "1e+00"), so that an index column written as reals, as numpy writes
-// it by default, is one field, not an integer and a second field.
+// t with every integer field read as an index and stored: one that takes a real's text whole
+// ("1.0", "1.", "1e+00"), so that an index column numpy writes as reals by default is one field.
 constexpr Template reading_indexes(Template t) {
     for (std::size_t i = 0; i < t.size; ++i)
         if (t.ops[i] == Op::skip_integer || t.ops[i] == Op::integer) t.ops[i] = Op::index;

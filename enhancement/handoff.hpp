@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <utility>
 
 namespace enh {
 
@@ -22,7 +21,6 @@ template <class Block, std::size_t Size = 4> class Producer {
     // fill(block) fills one, true where more follow; the thread ends then, on a throw or on stop().
     template <class Fill> void start(Fill fill) {
         thread_ = std::thread([this, fill]() mutable {
-            std::string failure;
             try {
                 for (bool more = true; more;) {
                     std::unique_lock lock(mutex_);
@@ -36,11 +34,11 @@ template <class Block, std::size_t Size = 4> class Producer {
                     changed_.notify_all();
                 }
             } catch (const std::exception& e) {
-                failure = e.what();
+                std::lock_guard lock(mutex_);
+                failure_ = e.what();
             }
             std::lock_guard lock(mutex_);
             ended_ = true;
-            failure_ = std::move(failure);
             changed_.notify_all();
         });
     }

@@ -65,8 +65,7 @@ constexpr std::size_t listed_field(bool picked, std::uint64_t pick, std::size_t 
 constexpr std::size_t listed_per_record(bool picked, std::uint64_t pick, std::size_t width) {
     return picked ? static_cast<std::size_t>(std::popcount(pick)) : width;
 }
-// Where r's list gives the first field of the record of width fields at the real token, and its
-// text.
+// Where r's list gives the first field of the record of width fields at real token, and its text.
 inline std::size_t listed_record(const Region& r, std::size_t token, std::size_t width) {
     return r.picked ? token / width * listed_per_record(true, r.pick, width) : token;
 }

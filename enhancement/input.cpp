@@ -17,12 +17,10 @@ Input file_input(std::FILE* file, std::size_t block) {
 }
 
 Input memory_input(std::string_view text, std::size_t chunk) {
-    Input in;
-    in.memory = text.data();
-    in.memory_left = text.size();
-    in.chunk = std::max<std::size_t>(chunk, 1);
-    in.buffer.resize(std::max<std::size_t>(std::min(in.chunk, text.size()), 64));
-    in.cur = in.end = in.buffer.data();
+    chunk = std::max<std::size_t>(chunk, 1);
+    Input in = file_input(nullptr, std::max<std::size_t>(std::min(chunk, text.size()), 64));
+    in.memory = text;
+    in.chunk = chunk;
     return in;
 }
 
@@ -38,25 +36,21 @@ static bool read_more(Input& in) {
     in.offset += from - base;
     std::size_t keep = static_cast<std::size_t>(in.end - from);
     std::memmove(base, from, keep);
-    if (keep == in.buffer.size()) {
-        in.buffer.resize(in.buffer.size() * 2);
-        base = in.buffer.data();
-    }
+    if (keep == in.buffer.size()) in.buffer.resize(in.buffer.size() * 2);
+    base = in.buffer.data(); // where it may have moved
     std::size_t room = in.buffer.size() - keep;
     std::size_t got = 0;
     if (in.file) {
-        std::int64_t left = in.limit - in.offset - static_cast<std::int64_t>(keep);
         if (in.limit >= 0)
-            room = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(room), left));
+            room = std::min(room, static_cast<std::size_t>(in.limit - in.offset) - keep);
         errno = 0;
         got = std::fread(base + keep, 1, room, in.file);
         // A short read that ends in an error is an error, whatever it gave.
         if (got < room && std::ferror(in.file)) in.error = errno ? errno : EIO;
     } else {
-        got = std::min({room, in.chunk, in.memory_left});
-        std::memcpy(base + keep, in.memory, got);
-        in.memory += got;
-        in.memory_left -= got;
+        got = std::min({room, in.chunk, in.memory.size()});
+        std::memcpy(base + keep, in.memory.data(), got);
+        in.memory.remove_prefix(got);
     }
     in.cur = base + behind;
     in.end = base + keep + got;
@@ -67,17 +61,14 @@ static bool read_more(Input& in) {
 bool fill(Input& in) {
     if (in.started) return read_more(in);
     in.started = true;
-    static constexpr char mark[] = "\xef\xbb\xbf";
-    bool any = false;
-    while (in.end - in.cur < 4 && read_more(in)) any = true;
-    in.head_size = std::min<std::size_t>(4, static_cast<std::size_t>(in.end - in.cur));
+    have(in, in.head.size());
+    in.head_size = std::min(in.head.size(), static_cast<std::size_t>(in.end - in.cur));
     std::memcpy(in.head.data(), in.cur, in.head_size);
-    if (in.end - in.cur >= 3 && std::memcmp(in.cur, mark, 3) == 0) {
+    if (in.head_size >= 3 && std::memcmp(in.cur, "\xef\xbb\xbf", 3) == 0) {
         in.cur += 3;
         in.line_start = 3;
-        return in.cur < in.end || read_more(in);
     }
-    return any;
+    return in.cur < in.end;
 }
 
 bool have(Input& in, std::size_t n) {
@@ -106,13 +97,10 @@ bool skip_line(Input& in) {
     for (;;) {
         const char* feed = static_cast<const char*>(
             std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
-        any = any || (feed ? feed : in.end) != in.cur;
-        if (feed) {
-            in.cur = feed;
-            return any;
-        }
-        in.cur = in.end;
-        if (!fill(in)) return any;
+        const char* stop = feed ? feed : in.end;
+        any = any || stop != in.cur;
+        in.cur = stop;
+        if (feed || !fill(in)) return any;
     }
 }
 

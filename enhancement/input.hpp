@@ -19,17 +19,14 @@ struct Position {
 };
 
 struct Input {
+    // Moved, never copied: a copy's cur and end would point into the original's buffer.
     Input() = default;
     Input(Input&&) = default;
     Input& operator=(Input&&) = default;
-    // cur and end point into buffer: a copy would read the original's text.
-    Input(const Input&) = delete;
-    Input& operator=(const Input&) = delete;
 
     std::FILE* file = nullptr;
-    const char* memory = nullptr; // without a file: what is left of the text
-    std::size_t memory_left = 0;
-    std::size_t chunk = 0; // without a file: most bytes handed over at once
+    std::string_view memory; // without a file: what is left of the text
+    std::size_t chunk = 0;   // without a file: most bytes handed over at once
     Buffer buffer;
     const char* cur = nullptr;
     const char* end = nullptr;

@@ -222,12 +222,8 @@ Said begins_inside(const char* name, const RecordLines& lines, std::string_view 
     return warning(place(name, line.at), text);
 }
 
-static std::string count_hint(const Variant& v) {
-    return cat("run ", v.tally_name, " to count the records");
-}
-
-std::string count_first_hint(const Variant& v) {
-    return cat("run ", v.tally_name, " first to count the records");
+std::string count_hint(const Variant& v, bool first) {
+    return cat("run ", v.tally_name, first ? " first" : "", " to count the records");
 }
 
 static std::string header_only(const Variant& v) {

@@ -46,7 +46,7 @@ Said begins_inside(const char* name, const RecordLines& lines, std::string_view 
                    std::int64_t width);
 
 // What enhance says of N.txt.
-std::string count_first_hint(const Variant& v);
+std::string count_hint(const Variant& v, bool first = false); // "run tally9 to count..."
 Said no_count(const Variant& v);
 Said count_mismatch(const Variant& v, const Applied& a);
 Said count_too_large();

@@ -54,7 +54,6 @@ template <bool Digits>
         return false; // no digit, or a point alone
     }
     const char* mantissa_end = p;
-    d.exponent = 0;
     if (const char* e = exponent_digits(p, last)) {
         std::int64_t exponent = 0;
         for (; e < last && is_digit(*e); ++e)
@@ -73,7 +72,6 @@ template <bool Digits>
     Significant<19> s;
     for (const char* q = mantissa; q < mantissa_end; ++q)
         if (*q != '.') s.add(*q, q > mantissa + whole);
-    d.digits = 0;
     for (std::size_t i = 0; i < s.count; ++i)
         d.digits = d.digits * 10 + static_cast<std::uint64_t>(s.digits[i] - '0');
     d.exponent += s.point - static_cast<std::int64_t>(s.count);

@@ -4,9 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <random>
 
 #ifdef _WIN32
@@ -32,16 +29,7 @@ extern "C" void remove_pending(int sig) {
     std::raise(sig);
 }
 
-#ifdef _WIN32
-
-static void catch_ending_signals() {
-    for (int s : {SIGINT, SIGTERM, SIGABRT}) std::signal(s, remove_pending);
-}
-
-struct HoldSignals {};
-
-#else
-
+#ifndef _WIN32
 // The signals whose default is to end the program, but SIGPIPE and SIGXFSZ, which the programs
 // ignore so that the write fails instead, and SIGKILL, which no handler sees. Named one by one:
 // where a system's default for a signal is to ignore it (SIGINFO, or SIGIO off Linux), a handler
@@ -57,10 +45,14 @@ static constexpr int ending[] = {
 #endif
 };
 static sigset_t ending_set;
+#endif
 
-// Only where a signal still ends the program as by default: one that the program was started to
-// ignore (as nohup ignores SIGHUP), or that another handles, is left as it is.
+// Off Windows only where a signal still ends the program as by default: one that the program was
+// started to ignore (as nohup ignores SIGHUP), or that another handles, is left as it is.
 static void catch_ending_signals() {
+#ifdef _WIN32
+    for (int s : {SIGINT, SIGTERM, SIGABRT}) std::signal(s, remove_pending);
+#else
     sigemptyset(&ending_set);
     for (int s : ending) sigaddset(&ending_set, s);
 #ifdef SIGRTMIN
@@ -75,16 +67,17 @@ static void catch_ending_signals() {
             !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
             sigaction(s, &action, nullptr);
     }
+#endif
 }
 
-// Holds the ending signals back, to come after, while the new file is named and its remover armed.
+// Off Windows, holds the ending signals back while the new file is named and its remover armed.
 struct HoldSignals {
+#ifndef _WIN32
     sigset_t old;
     HoldSignals() { pthread_sigmask(SIG_BLOCK, &ending_set, &old); }
     ~HoldSignals() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
-};
-
 #endif
+};
 
 static void remove_temp(Output& out) {
     if (!out.temp.empty()) unlink(out.temp.c_str());
@@ -98,14 +91,12 @@ static int failure() { return errno ? errno : EIO; } // EIO where the call that 
 // not. Its 64 random bits make a name no one can guess; it fits where the target's does.
 template <class Make> static std::string take_new_name(Output& out, Make make) {
     constexpr std::size_t longest_name = 255, added = 1 + 1 + 16 + 4;
-    std::string leaf = out.target.filename().string();
-    if (leaf.size() > longest_name - added) leaf.resize(longest_name - added);
+    std::string leaf = out.target.filename().string().substr(0, longest_name - added);
     std::random_device seed;
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-        std::uint64_t bits = (std::uint64_t{seed()} << 32) ^ seed();
-        char random[17] = {};
-        for (int i = 15; i >= 0; --i, bits >>= 4) random[i] = "0123456789abcdef"[bits & 15];
+        char random[17];
+        std::snprintf(random, sizeof random, "%08x%08x", seed(), seed());
         out.temp = (out.target.parent_path() / ("." + leaf + "." + random + ".tmp")).string();
         errno = 0;
         error = make(out.temp) ? 0 : failure();
@@ -147,31 +138,15 @@ static std::string follow_links(fs::path& target) {
     }
 }
 
-#ifdef _WIN32
-
-// Whether the output may be written: "" where it may, else why not.
+// "" where the output may be written, else why not; off Windows, also what the new file takes.
 static std::string examine(Output& out) {
+#ifdef _WIN32
     std::error_code ec;
     fs::file_status status = fs::status(out.target, ec);
     if (fs::is_directory(status)) return error_text(EISDIR);
     if (fs::exists(status) && _access(out.target.string().c_str(), 2) != 0)
         return error_text(errno);
-    return {};
-}
-
-static std::string create_file(Output& out) {
-    // "x": never opens a file that already exists.
-    return take_new_name(out, [&](const std::string& name) {
-        out.file = std::fopen(name.c_str(), "wbx");
-        return out.file != nullptr;
-    });
-}
-
-static Said settle(Output&) { return {}; }
-
 #else
-
-static std::string examine(Output& out) {
     struct stat st;
     if (stat(out.target.c_str(), &st) != 0) {
         if (errno != ENOENT) return error_text(errno);
@@ -184,13 +159,20 @@ static std::string examine(Output& out) {
     out.in_place = !S_ISREG(st.st_mode);
     if (faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) != 0) return error_text(errno);
     out.mode = st.st_mode & 07777;
-    out.keep_owner = true;
     out.uid = st.st_uid;
     out.gid = st.st_gid;
+#endif
     return {};
 }
 
 static std::string create_file(Output& out) {
+#ifdef _WIN32
+    // "x": never opens a file that already exists.
+    return take_new_name(out, [&](const std::string& name) {
+        out.file = std::fopen(name.c_str(), "wbx");
+        return out.file != nullptr;
+    });
+#else
     int fd = -1;
     if (out.in_place) {
         fd = open(out.target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
@@ -220,13 +202,15 @@ static std::string create_file(Output& out) {
         return error_text(error);
     }
     return {};
+#endif
 }
 
-// The new file takes the old one's owner and group as root, else its group alone where it may, as
-// sed -i does; then its permissions, and a name if it has none. Gives what failed, or nothing.
-static Said settle(Output& out) {
+// Off Windows the new file takes the old one's owner and group as root, else its group alone where
+// it may, as sed -i does; then its permissions, and a name if it has none. Gives what failed.
+static Said settle([[maybe_unused]] Output& out) {
+#ifndef _WIN32
     int fd = fileno(out.file);
-    if (out.keep_owner) {
+    if (out.uid >= 0) {
         bool root = geteuid() == 0;
         auto uid = root ? static_cast<uid_t>(out.uid) : static_cast<uid_t>(-1);
         if (fchown(fd, uid, static_cast<gid_t>(out.gid)) != 0 && root)
@@ -239,10 +223,10 @@ static Said settle(Output& out) {
     std::string why = take_new_name(out, [&](const std::string& name) {
         return linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
-    return why.empty() ? Said{} : cannot(Failing::write, out.name, why);
-}
-
+    if (!why.empty()) return cannot(Failing::write, out.name, why);
 #endif
+    return {};
+}
 
 bool create_output(Output& out, const char* program, const char* name) {
     out.name = name;
@@ -303,11 +287,9 @@ bool commit(Output& out, const char* program) {
     close(out);
     if (failed.text.empty() && out.error != 0)
         failed = cannot(Failing::write, out.name, error_text(out.error));
-    if (failed.text.empty() && !out.in_place) {
-        std::error_code ec;
-        fs::rename(out.temp, out.target, ec);
-        if (ec) failed = cannot(Failing::replace, out.name, ec.message());
-    }
+    std::error_code ec;
+    if (failed.text.empty() && !out.in_place) fs::rename(out.temp, out.target, ec);
+    if (ec) failed = cannot(Failing::replace, out.name, ec.message());
     if (failed.text.empty()) out.temp.clear(); // the target's name now
     remove_temp(out);
     if (!failed.text.empty()) report(program, failed);

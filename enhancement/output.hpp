@@ -25,10 +25,9 @@ struct Output {
     std::filesystem::path target; // the file written: name, or what its links name
     std::string temp;             // the new file's name; empty while it has none
     std::FILE* file = nullptr;
-    bool in_place = false;   // not a regular file: written as it is
-    unsigned mode = 0;       // the old file's permissions, or a new file's
-    bool keep_owner = false; // the old file's uid and gid
-    unsigned long long uid = 0, gid = 0;
+    bool in_place = false;        // not a regular file: written as it is
+    unsigned mode = 0;            // the old file's permissions, or a new file's
+    long long uid = -1, gid = -1; // the old file's owner and group; -1: there is none
     Buffer buffer;
     std::size_t used = 0;
     int error = 0;      // errno of the first failed write

@@ -55,16 +55,14 @@ static int print(const char* program, std::string_view text) {
 }
 
 Arguments take_arguments(int argc, char** argv, const char* program, std::string_view help) {
+    Arguments args;
+    std::string names; // the ignored, said only where the program runs on
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") return {print(program, help), false};
         if (arg == "--version")
             return {print(program, std::string(program) + " " + ENH_VERSION + "\n"), false};
-    }
-    Arguments args;
-    std::string names;
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) == "--strict")
+        if (arg == "--strict")
             args.strict = true;
         else
             names += std::string(names.empty() ? "'" : ", '") + argv[i] + "'";

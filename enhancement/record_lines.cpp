@@ -6,18 +6,6 @@
 
 namespace enh {
 
-void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
-    if (k == 0) {
-        first_line = p.line;
-    } else if (k == 1 && p.line == first_line) {
-        several = true;
-        keep_from(in, -1);
-    } else {
-        record = k;
-        at = p;
-    }
-}
-
 std::int64_t numbers_in(const char* first, const char* last) {
     std::int64_t n = 0;
     for (const char* q = first; q < last;) {
@@ -27,9 +15,7 @@ std::int64_t numbers_in(const char* first, const char* last) {
         }
         scan_result r = scan_real(q, last);
         ++n;
-        q = r.ec == scan_error::none ? r.ptr : q + 1;
-        if (r.ec != scan_error::none)
-            while (q < last && !is_blank(*q)) ++q;
+        q = r.ec == scan_error::none ? r.ptr : std::find_if(q, last, is_blank);
     }
     return n;
 }
@@ -41,9 +27,8 @@ static bool glued_exponent(std::string_view field) {
     std::size_t lead = is_sign(field[0]);
     std::string_view digits = field.substr(lead, sign - lead), exponent = field.substr(sign + 1);
     return (exponent.size() == 2 || exponent.size() == 3) &&
-           std::all_of(exponent.begin(), exponent.end(), is_digit) &&
-           std::all_of(digits.begin(), digits.end(),
-                       [](char c) { return is_digit(c) || c == '.'; }) &&
+           exponent.find_first_not_of("0123456789") == std::string_view::npos &&
+           digits.find_first_not_of("0123456789.") == std::string_view::npos &&
            std::count(digits.begin(), digits.end(), '.') == 1 && digits.size() > 1;
 }
 
@@ -53,26 +38,21 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     // Where the next field begins: no read since the third last record began went further.
     leave_region(c);
     skip_to_field(c);
-    std::int64_t next = offset_of(in, in.cur);
     std::int64_t from = start_back(2);
-    // The kept text reaches back to the third last record wherever the text read since the sixth
-    // last (or the first) began is short enough to keep whole.
-    if (record < 2 || next - start_back(5) > keep_most || from < in.offset) {
-        keep_from(in, -1);
-        return;
-    }
-    keep_from(in, from);
     struct Release {
         Input& in;
         ~Release() { keep_from(in, -1); }
     } release{in};
+    // The kept text reaches back to the third last record wherever the text read since the sixth
+    // last (or the first) began is short enough to keep whole.
+    if (record < 2 || offset_of(in, in.cur) - start_back(5) > keep_most || from < in.offset) return;
+    keep_from(in, from);
     auto text = [&in](std::int64_t offset) { return in.buffer.data() + (offset - in.offset); };
     // The offset of the feed ending the line at p, or of the input's end; -1 if too far on to keep.
     auto line_end = [&](std::int64_t p) -> std::int64_t {
         for (;;) {
             const char* q = text(p);
-            auto size = static_cast<std::size_t>(in.end - q);
-            if (const void* feed = std::memchr(q, '\n', size))
+            if (const void* feed = std::memchr(q, '\n', static_cast<std::size_t>(in.end - q)))
                 return offset_of(in, static_cast<const char*>(feed));
             p = offset_of(in, in.end);
             if (p - from > keep_most) return -1;

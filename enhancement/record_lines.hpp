@@ -34,7 +34,6 @@ struct RecordLines {
     // there are more; text from the third last on is kept while a record inside a line is sought.
     std::array<std::int64_t, 8> starts{-1, -1, -1, -1, -1, -1, -1, -1};
     std::size_t head = 0;
-    // back: 0 for the latest.
     std::int64_t start_back(std::size_t back) const { return starts[(head - back) & 7]; }
 
     // Before the first record, which begins at or after in.cur: text is kept from there.
@@ -50,9 +49,16 @@ struct RecordLines {
         head = (head + 1) & 7;
         starts[head] = start;
         keep_from(in, start_back(2));
-        if (k == 0 || inside) begin_at(in, k, where);
+        if (k == 0) {
+            first_line = where.line;
+        } else if (inside && k == 1 && where.line == first_line) {
+            several = true;
+            keep_from(in, -1);
+        } else if (inside) {
+            record = k;
+            at = where;
+        }
     }
-    void begin_at(Input& in, std::int64_t k, Position where);
     // Once record is first inside a line and its fields are taken, finds the line that made it so
     // (width fields a record), reading on to its end; the text alone decides, not how it was read.
     void find_line(Cursor& c, std::int64_t width);

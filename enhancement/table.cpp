@@ -14,8 +14,6 @@ namespace enh {
 
 static constexpr double missing = std::numeric_limits<double>::quiet_NaN();
 
-static_assert(indexed_row.integers == 1 && indexed_row.reals == 1);
-
 // Holds what a table says for its row, to be said in its place.
 static void say(Reading& t, Said what) { t.held->push_back({t.row, std::move(what)}); }
 
@@ -251,11 +249,6 @@ static bool open_run(Reading& t, std::size_t width, std::uint64_t pick) {
     return g.base != nullptr;
 }
 
-// Whether the region holds more records past the cursor than a run leaves to apply near its end.
-static bool far_from_region_end(const Cursor& c, std::size_t width) {
-    return c.region.base && c.region.tokens - c.token >= 4 * width;
-}
-
 // Whether a record's first field, in the region whose text begins at base, begins a line.
 static bool begins_line(const Cursor& c, const char* first, const char* base) {
     return first != base ? first[-1] == '\n'
@@ -483,8 +476,10 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
             b.count = k + 1;
             continue;
         }
-        // The runs leave the last few records of a region to apply.
-        if (far_from_region_end(t.cursor, form.fields)) t.picking = false;
+        // The runs leave the last few records of a region to apply: a record read field by field
+        // before those is one a picked list can't give.
+        const Cursor& c = t.cursor;
+        if (c.region.base && c.region.tokens - c.token >= 4 * form.fields) t.picking = false;
         b.whole[k] = read_one(t, b, k, used);
         b.count = k + 1;
         if (t.unreadable) {

@@ -26,10 +26,7 @@ using Buffer = std::vector<char, UnsetAllocator<char>>;
 template <class T> union Unset {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
     Unset() noexcept {}
-    Unset& operator=(const T& v) noexcept {
-        value = v;
-        return *this;
-    }
+    Unset(const T& v) noexcept : value(v) {}
     T value;
 };
 
