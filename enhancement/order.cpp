@@ -7,8 +7,7 @@ namespace enh {
 void Order::begin(std::int64_t row, long long index, std::int64_t rows_in_table) {
     first_row = row;
     first = last_ = low = high = index;
-    rows = 1;
-    reach_ = std::max<std::int64_t>(rows_in_table, 1);
+    reach_ = rows_in_table;
 }
 
 // Whether an earlier row took index, which takes it. The rows before the break took first on.

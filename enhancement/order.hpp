@@ -41,7 +41,7 @@ struct Order {
     std::int64_t broke_at = -1; // the first row whose index does not follow
     long long found = 0;        // its index
     Position where;             // and where it is, line 0 where not located
-    std::int64_t rows = 0;      // with an index, from the first
+    std::int64_t rows = 0;      // with an index, from the first to the last taken
     long long low = 0, high = 0;
     std::int64_t repeats = 0;      // rows whose index an earlier row has
     long long repeated = 0;        // the first of them

@@ -80,11 +80,29 @@ TEST(Order, CountsTheCasesMissingOrRepeated) {
     EXPECT_EQ(static_cast<long long>(gaps.expected()), 4);
     EXPECT_EQ(static_cast<long long>(gaps.missing()), 4); // 4, 5, 6 and 9
 
+    // Cases below the first, the rows before the break among the cases between.
+    Order below = order_of({1, 2, 3, 4, 0, -4}, 6);
+    EXPECT_EQ(below.verdict(), Disorder::shuffled);
+    EXPECT_EQ(below.low, -4);
+    EXPECT_EQ(below.high, 4);
+    EXPECT_EQ(static_cast<long long>(below.missing()), 3); // -3, -2 and -1
+
     Order twice = order_of({1, 2, 3, 4, 2, 5, 6, 6, 7}, 9);
     EXPECT_EQ(twice.verdict(), Disorder::repeated);
     EXPECT_EQ(twice.repeated, 2);
     EXPECT_EQ(twice.repeated_at, 4);
     EXPECT_EQ(twice.repeats, 2);
+}
+
+// The cases of any order of a table of n rows lie less than n from its first
+// row's: an index so near is told apart from the rest, one farther is not.
+TEST(Order, TellsApartTheIndexesThatAnyOrderOfTheTableHolds) {
+    Order near = order_of({4, 1, 7, 7}, 4);
+    EXPECT_EQ(near.verdict(), Disorder::repeated);
+    EXPECT_EQ(near.unseen, 0);
+    Order far = order_of({4, 1, 8, 8}, 4);
+    EXPECT_EQ(far.verdict(), Disorder::shuffled);
+    EXPECT_EQ(far.unseen, 2);
 }
 
 // However the cases of a large table are shuffled, each is told apart from the rest, and one
