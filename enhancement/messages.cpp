@@ -466,6 +466,11 @@ static std::string ordinal(int n) {
     return cat(n, n == 1 ? "st" : n == 2 ? "nd" : n == 3 ? "rd" : "th");
 }
 
+static constexpr const char* options = "\n"
+                                       "  --strict     a warning makes the exit status 1\n"
+                                       "  --help, -h   this help\n"
+                                       "  --version    the version\n";
+
 std::string enhance_help(const Variant& v) {
     std::string files;
     const std::size_t column = 7 + std::max(std::strlen(v.pure_file), std::strlen(table_file)) + 2;
@@ -482,21 +487,28 @@ std::string enhance_help(const Variant& v) {
     add_files(files, column, "Writes", {table_file},
               "rcore, fcoat and value / pure value for each of the first N cases, under a "
               "header line");
-    return cat("usage: ", v.enhance_name,
+    return cat("usage: ", v.enhance_name, " [--strict]",
                "\nWrites the absorption enhancement table of the cases in the current folder.\n\n",
-               files, "\nWorkflow: ", v.tally_name, " (datos.txt -> N.txt), then ", v.enhance_name,
+               files,
+               "\nThe 4th field must be the case's absorption cross-section, in the same unit\n"
+               "in both tables, or an absorption efficiency normalised to the bare core's\n"
+               "area in both, not each particle's own efficiency Q.\n\n"
+               "Workflow: ",
+               v.tally_name, " (datos.txt -> N.txt), then ", v.enhance_name,
                ".\n\n"
                "Where a file lacks a value, or holds a text that is no number, that value\n"
-               "and every later one of that file are written as nan, the problem is\n"
-               "reported, and the exit status is 1; the table is still written, with its N\n"
-               "rows. Where an input cannot be opened or read, or the table cannot be\n"
-               "written, the old table stays as it was. A warning on standard error says\n"
-               "where the table is probably not what was meant; it leaves the exit status\n"
-               "as it is, but with --strict, which makes it 1.\n");
+               "and every later one of that file are written as nan: in a result table of\n"
+               "a row a line, that row alone, and the next is read from the next line. The\n"
+               "problem is reported, and the exit status is 1; the table is still written,\n"
+               "with its N rows. Where an input cannot be opened or read, or the table\n"
+               "cannot be written, the old table stays as it was. A warning on standard\n"
+               "error says where the table is probably not what was meant; it leaves the\n"
+               "exit status as it is, but with --strict, which makes it 1.\n",
+               options);
 }
 
 std::string tally_help(const Variant& v) {
-    return cat("usage: ", v.tally_name,
+    return cat("usage: ", v.tally_name, " [--strict]",
                "\nCounts the records of datos.txt in the current folder and writes\n"
                "the count to N.txt.\n"
                "\n"
@@ -510,7 +522,7 @@ std::string tally_help(const Variant& v) {
                "which makes it 1.\n"
                "\n"
                "Workflow: ",
-               v.tally_name, ", then ", v.enhance_name, ", which reads N.txt.\n");
+               v.tally_name, ", then ", v.enhance_name, ", which reads N.txt.\n", options);
 }
 
 } // namespace enh

@@ -9,7 +9,7 @@ using namespace enh;
 // The whole text, as each program prints it: the columns of the files'
 // table, and its words wrapped at the help's width.
 TEST(Help, IsTheWholeTextOfEachProgram) {
-    EXPECT_EQ(enhance_help(variant(9)), R"(usage: enhance9
+    EXPECT_EQ(enhance_help(variant(9)), R"(usage: enhance9 [--strict]
 Writes the absorption enhancement table of the cases in the current folder.
 
 Reads  N.txt              the number of cases N, as tally9 writes it
@@ -20,17 +20,26 @@ Reads  N.txt              the number of cases N, as tally9 writes it
 Writes zz_abs_enh.txt     rcore, fcoat and value / pure value for each of
                           the first N cases, under a header line
 
+The 4th field must be the case's absorption cross-section, in the same unit
+in both tables, or an absorption efficiency normalised to the bare core's
+area in both, not each particle's own efficiency Q.
+
 Workflow: tally9 (datos.txt -> N.txt), then enhance9.
 
 Where a file lacks a value, or holds a text that is no number, that value
-and every later one of that file are written as nan, the problem is
-reported, and the exit status is 1; the table is still written, with its N
-rows. Where an input cannot be opened or read, or the table cannot be
-written, the old table stays as it was. A warning on standard error says
-where the table is probably not what was meant; it leaves the exit status
-as it is, but with --strict, which makes it 1.
+and every later one of that file are written as nan: in a result table of
+a row a line, that row alone, and the next is read from the next line. The
+problem is reported, and the exit status is 1; the table is still written,
+with its N rows. Where an input cannot be opened or read, or the table
+cannot be written, the old table stays as it was. A warning on standard
+error says where the table is probably not what was meant; it leaves the
+exit status as it is, but with --strict, which makes it 1.
+
+  --strict     a warning makes the exit status 1
+  --help, -h   this help
+  --version    the version
 )");
-    EXPECT_EQ(enhance_help(variant(10)), R"(usage: enhance10
+    EXPECT_EQ(enhance_help(variant(10)), R"(usage: enhance10 [--strict]
 Writes the absorption enhancement table of the cases in the current folder.
 
 Reads  N.txt                    the number of cases N, as tally10 writes it
@@ -42,17 +51,26 @@ Reads  N.txt                    the number of cases N, as tally10 writes it
 Writes zz_abs_enh.txt           rcore, fcoat and value / pure value for each
                                 of the first N cases, under a header line
 
+The 4th field must be the case's absorption cross-section, in the same unit
+in both tables, or an absorption efficiency normalised to the bare core's
+area in both, not each particle's own efficiency Q.
+
 Workflow: tally10 (datos.txt -> N.txt), then enhance10.
 
 Where a file lacks a value, or holds a text that is no number, that value
-and every later one of that file are written as nan, the problem is
-reported, and the exit status is 1; the table is still written, with its N
-rows. Where an input cannot be opened or read, or the table cannot be
-written, the old table stays as it was. A warning on standard error says
-where the table is probably not what was meant; it leaves the exit status
-as it is, but with --strict, which makes it 1.
+and every later one of that file are written as nan: in a result table of
+a row a line, that row alone, and the next is read from the next line. The
+problem is reported, and the exit status is 1; the table is still written,
+with its N rows. Where an input cannot be opened or read, or the table
+cannot be written, the old table stays as it was. A warning on standard
+error says where the table is probably not what was meant; it leaves the
+exit status as it is, but with --strict, which makes it 1.
+
+  --strict     a warning makes the exit status 1
+  --help, -h   this help
+  --version    the version
 )");
-    EXPECT_EQ(tally_help(variant(9)), R"(usage: tally9
+    EXPECT_EQ(tally_help(variant(9)), R"(usage: tally9 [--strict]
 Counts the records of datos.txt in the current folder and writes
 the count to N.txt.
 
@@ -64,8 +82,12 @@ was meant; it leaves the exit status as it is, but with --strict,
 which makes it 1.
 
 Workflow: tally9, then enhance9, which reads N.txt.
+
+  --strict     a warning makes the exit status 1
+  --help, -h   this help
+  --version    the version
 )");
-    EXPECT_EQ(tally_help(variant(10)), R"(usage: tally10
+    EXPECT_EQ(tally_help(variant(10)), R"(usage: tally10 [--strict]
 Counts the records of datos.txt in the current folder and writes
 the count to N.txt.
 
@@ -77,5 +99,9 @@ was meant; it leaves the exit status as it is, but with --strict,
 which makes it 1.
 
 Workflow: tally10, then enhance10, which reads N.txt.
+
+  --strict     a warning makes the exit status 1
+  --help, -h   this help
+  --version    the version
 )");
 }
