@@ -366,10 +366,10 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
     const std::string w = "enhance9: ";
     const Case cases[] = {
         {"an index that is not a whole number",
-         {{"z_Output_pure.txt", "1 0 0 2 0 0\n2.5 0 0 2 0 0\n3 0 0 2 0 0\n"}},
+         {{"z_Output_pure.txt", "1 0 0 2 0 0\n2 0 0 2 0 0\n2.5 0 0 2 0 0\n"}},
          "",
          0,
-         w + "z_Output_pure.txt:2:1: warning: the index is not a whole number, so the row is left "
+         w + "z_Output_pure.txt:3:1: warning: the index is not a whole number, so the row is left "
              "out where indexes are compared; write each row's index as a whole number\n",
          three_rows},
         {"a count written as a real",

@@ -445,7 +445,6 @@ template <class T, class B> static void note_rows(const T& t, B& b) {
     if constexpr (std::is_same_v<B, ResultRows>) {
         b.counted = !t.order.broken() && !t.warned_lines;
         b.origin = wide{t.order.first} - t.order.first_row;
-        b.broke_at = t.order.broke_at;
     }
 }
 

@@ -52,7 +52,6 @@ struct ResultRows : Block {
     std::vector<std::int64_t> loose;
     bool counted = false;
     wide origin = 0;
-    std::int64_t broke_at = -1; // the table's order, as far as the block
 };
 
 // Records of datos.txt, each "rcore\tfcoat\t" ending at text_end. Long ones end a block early.

@@ -105,8 +105,7 @@ bool Walk::say_last() {
     // two runs are said with the order.
     const bool older_count = params_.more_at.line != 0;
     for (const ResultTable* t : {&pure_, &result_})
-        if (t->more_at.line != 0 && !older_count &&
-            t->order.verdict() != Disorder::restarted)
+        if (t->more_at.line != 0 && !older_count && t->order.verdict() != Disorder::restarted)
             report(t->program, more_rows(t->name, t->more_at, rows_));
     if (older_count)
         report(params_.program, more_records(*params_.variant, params_.more_at, rows_));
@@ -158,25 +157,16 @@ bool Walk::next(Stretch& s) {
     }
     row_ = i + 1;
     auto p = static_cast<std::size_t>(i - pr.first), r = static_cast<std::size_t>(i - rr.first);
-    const bool parting = compare && parts(p, r);
+    // Two tables each in its own order keep their indexes apart alike: where they part, one's order
+    // broke, which says why at the end, with where they parted where both did.
+    if (compare && parts(p, r)) {
+        compare_.store(false, std::memory_order_relaxed);
+        parted_ = Parted{rr.index_at[r].value.position(), rr.index[r],
+                         pr.index_at[p].value.position(), pr.index[p], *apart_};
+    }
     if (alone) {
         say_held(P, i);
         say_held(R, i);
-    }
-    if (parting) {
-        // Where a table's own order breaks at or before the row, its warning tells why they part.
-        compare_.store(false, std::memory_order_relaxed);
-        auto broke = [i](const ResultRows& b) { return b.broke_at >= 0 && b.broke_at <= i; };
-        const Parted at{rr.index_at[r].value.position(), rr.index[r],
-                        pr.index_at[p].value.position(), pr.index[p], *apart_};
-        if (broke(pr) || broke(rr))
-            parted_ = at;
-        else
-            report(result_.program,
-                   index_differs(result_.name, at.result_at, at.result_index, pure_.name,
-                                 at.pure_at, at.pure_index, at.apart, false));
-    }
-    if (alone) {
         say_held(D, i);
         if (pr.fails_at == i || rr.fails_at == i || records_->fails_at == i) return fail();
     }

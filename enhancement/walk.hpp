@@ -98,7 +98,7 @@ class Walk {
     std::int64_t row_ = 0;
     // How far apart the indexes stand from the first row compared on; it may pass long long.
     std::optional<wide> apart_;
-    // Where they first part, if a table's order broke before: said at the end, where both did.
+    // Where the indexes first part: said at the end, where both tables' orders broke.
     struct Parted {
         Position result_at;
         long long result_index;

@@ -231,8 +231,7 @@ template <class T, class B> std::vector<std::string> fill_table(T& t, bool runs)
         if constexpr (std::is_same_v<B, ResultRows>) {
             std::string loose = "loose";
             for (std::int64_t row : b->loose) loose += " " + std::to_string(row);
-            said.push_back(loose + (b->counted ? ", counted" : "") + ", broke at " +
-                           std::to_string(b->broke_at));
+            said.push_back(loose + (b->counted ? ", counted" : ""));
         }
     }
     said.push_back("more at " + std::to_string(t.more_at.line) + ":" +
