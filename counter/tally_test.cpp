@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -407,7 +408,9 @@ TEST(Tally, AMissingTableLeavesTheCount) {
     f.write("N.txt", "7\n");
     Ran r = f.run("tally10");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tally10: cannot open 'datos.txt': No such file or directory\n");
+    EXPECT_EQ(r.err, "tally10: cannot open 'datos.txt' in " +
+                         std::filesystem::canonical(f.path("")).string() +
+                         ": No such file or directory\n");
     EXPECT_EQ(f.read("N.txt"), "7\n");
 }
 

@@ -289,8 +289,10 @@ TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
         EXPECT_EQ(r.status, 1);
         std::string hint =
             name == std::string("N.txt") ? " (run tally9 first to count the records)" : "";
-        EXPECT_EQ(r.err, std::string("enhance9: cannot open '") + name +
-                             "': No such file or directory" + hint + "\n");
+        // The folder looked in, as the program finds it: symbolic links resolved.
+        const std::string folder = std::filesystem::canonical(f.path("")).string();
+        EXPECT_EQ(r.err, std::string("enhance9: cannot open '") + name + "' in " + folder +
+                             ": No such file or directory" + hint + "\n");
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
         EXPECT_EQ(f.files(), 4u);
     }
@@ -725,7 +727,9 @@ TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 1);
 #ifndef _WIN32
-        EXPECT_EQ(r.err, "enhance9: cannot open 'z_Output_pure.txt': Is a directory\n");
+        EXPECT_EQ(r.err, "enhance9: cannot open 'z_Output_pure.txt' in " +
+                             std::filesystem::canonical(f.path("")).string() +
+                             ": Is a directory\n");
 #endif
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
         EXPECT_EQ(f.files(), 5u);

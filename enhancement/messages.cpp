@@ -80,8 +80,9 @@ Said cannot(Failing what, std::string_view name, std::string_view why) {
     return problem(cat("cannot ", verbs[static_cast<int>(what)], " '", name, "': ", why));
 }
 
-Said cannot_open(const char* name, int error, const char* hint) {
-    Said said = cannot(Failing::open, name, error_text(error));
+Said cannot_open(const char* name, std::string_view folder, int error, const char* hint) {
+    Said said = problem(cat("cannot open '", name, "'", folder.empty() ? "" : " in ", folder, ": ",
+                            error_text(error)));
     if (hint) said.text += cat(" (", hint, ")");
     return said;
 }

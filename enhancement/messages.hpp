@@ -25,7 +25,8 @@ Said problem(std::string text);
 
 std::string error_text(int error); // the text for an errno value; unlike strerror, thread-safe
 
-Said cannot_open(const char* name, int error, const char* hint);
+// An input that cannot be opened in folder (the current one, absolute; empty where unknown).
+Said cannot_open(const char* name, std::string_view folder, int error, const char* hint);
 Said unreadable(const char* name, int error);
 enum class Failing : std::uint8_t { open, write, replace, set_owner, set_permissions };
 Said cannot(Failing what, std::string_view name, std::string_view why); // "cannot open 'name': why"
