@@ -24,6 +24,25 @@ std::string records(int n, int width, const char* line_end = "\n") {
     return text;
 }
 
+// Records of width reals as Fortran writes them with form='unformatted', in this machine's byte
+// order: each record's length in bytes, in a marker of marker bytes, before and after it.
+std::string unformatted(int records, int width, std::size_t marker) {
+    const double reals[] = {0.55, 1.95, 0.02, 0.79, 1.55, 0.001, 0.05, 1.8, 1.0, 1e-6};
+    const auto length = static_cast<std::uint64_t>(records * width) * sizeof(double);
+    char bytes[8];
+    if (marker == 4) {
+        const auto small = static_cast<std::uint32_t>(length);
+        std::memcpy(bytes, &small, 4);
+    } else {
+        std::memcpy(bytes, &length, 8);
+    }
+    std::string text(bytes, marker);
+    for (int r = 0; r < records; ++r)
+        text.append(reinterpret_cast<const char*>(reals),
+                    sizeof(double) * static_cast<std::size_t>(width));
+    return text + std::string(bytes, marker);
+}
+
 } // namespace
 
 // The counts as the rules give them, and the warnings where the numbers do
@@ -387,6 +406,67 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {";\"rcore\";\"fcoat\"\n",
          "datos.txt:1:1: expected a number, found ';\"rcore\";\"fcoat\"': fields are separated "
          "by blanks or tabs, not semicolons: if line 1 holds column names, delete that line"},
+        // R's write.table: quoted row names once the column names are gone.
+        {"\"1\" 1 0.249 3 4 5 6 7 8 9\n",
+         "datos.txt:1:1: expected a number, found '\"1\"': the field is a quoted text, as R's "
+         "write.table writes one: write the table with quote=FALSE and row.names=FALSE"},
+        {records(1, 9) + "\"x\" 1 2\n",
+         "datos.txt:2:1: expected a number, found '\"x\"': the field is a quoted text, as R's "
+         "write.table writes one: write the table with quote=FALSE and row.names=FALSE"},
+        // gfortran's list-directed output with decimal='comma', which parts values at blanks.
+        {"  0,55000000000000004        1,9500000000000000        2,0000000000000000E-002\n",
+         "datos.txt:1:4: expected a number, found ',550000000000000...': the numbers are written "
+         "with decimal commas, as Fortran writes them with decimal='comma': write them with "
+         "decimal points (decimal='point')"},
+        // A complex number as list-directed output writes one, with blanks inside or not.
+        {records(1, 9) + "(1.9500000000000000,0.79000000000000004)  1.0\n",
+         "datos.txt:2:1: expected a number, found '(1.9500000000000...': it is a complex number, "
+         "as Fortran's list-directed output writes one, and each field must be a real: write its "
+         "real and imaginary parts as two numbers, or only the part meant"},
+        {"( 1.95 , 0.79 )\n",
+         "datos.txt:1:1: expected a number, found '(': it is a complex number, as Fortran's "
+         "list-directed output writes one, and each field must be a real: write its real and "
+         "imaginary parts as two numbers, or only the part meant"},
+        // Fortran's asterisks for a number too wide for its format, I3 from 1000 on.
+        {records(1, 9) + "*** 2 3 4 5 6 7 8 9\n",
+         "datos.txt:2:1: expected a number, found '***': Fortran writes asterisks where a number "
+         "is too wide for its format: widen the format, as I0 or a wider I, F or E field"},
+        {"1 2 0.5 ********** 5\n",
+         "datos.txt:1:9: expected a number, found '**********': Fortran writes asterisks where a "
+         "number is too wide for its format: widen the format, as I0 or a wider I, F or E field"},
+        // Semicolons, and decimal commas after the text the first fault shows, or on a later line.
+        {"1;2;0,01;4\n",
+         "datos.txt:1:2: expected a number, found ';2;0,01;4': fields are separated by blanks or "
+         "tabs, not semicolons, and the numbers have decimal commas, as 0,01 at line 1, column 5: "
+         "separate the fields with blanks or tabs, and write the numbers with decimal points, as "
+         "0.01"},
+        {"1;2;3;4;5;6;7;8;0,0125;10\n",
+         "datos.txt:1:2: expected a number, found ';2;3;4;5;6;7;8;0...': fields are separated by "
+         "blanks or tabs, not semicolons, and the numbers have decimal commas, as 0,0125 at line "
+         "1, column 17: separate the fields with blanks or tabs, and write the numbers with "
+         "decimal points, as 0.0125"},
+        {"1;2;3;4;5;6;7;8;9\r\n1;2;3;4;5;6;-7,5;8;9\r\n",
+         "datos.txt:1:2: expected a number, found ';2;3;4;5;6;7;8;9': fields are separated by "
+         "blanks or tabs, not semicolons, and the numbers have decimal commas, as -7,5 at line 2, "
+         "column 13: separate the fields with blanks or tabs, and write the numbers with decimal "
+         "points, as -7.5"},
+        // Fortran's form='unformatted': records with lengths of 4 or 8 bytes, one record
+        // longer than a block of the input; UTF-16 text still says so.
+        {unformatted(3, 9, 4),
+         "datos.txt:1:1: expected a number, found a binary file, as Fortran writes with "
+         "form='unformatted': write the table as text, with form='formatted'"},
+        {unformatted(2, 10, 8),
+         "datos.txt:1:1: expected a number, found a binary file, as Fortran writes with "
+         "form='unformatted': write the table as text, with form='formatted'"},
+        {unformatted(4000, 9, 4),
+         "datos.txt:1:1: expected a number, found a binary file, as Fortran writes with "
+         "form='unformatted': write the table as text, with form='formatted'"},
+        {std::string("1\0 \0"
+                     "2\0 \0"
+                     "3\0\n\0",
+                     12),
+         "datos.txt:1:2: expected a number, found UTF-16 text: save the file as UTF-8 or plain "
+         "text"},
     };
     for (const Case& c : cases) {
         for (const char* tool : {"tally9", "tally10"}) {

@@ -667,6 +667,28 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "number: check the calculation of that case\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tnan\n"
                   "0.070000\t0.500000\t2.000000\n"},
+        // An index written I3 from case 1000 on, as the third row's here.
+        {"an index too wide for its format",
+         {{"z_Output.txt", "1\t0\t0\t2.5\t0\t0\n2\t0\t0\t3.0\t0\t0\n***\t0\t0\t4.0\t0\t0\n"}},
+         "",
+         1,
+         w + "z_Output.txt:3:1: expected an integer, found '***': Fortran writes asterisks where a "
+             "number is too wide for its format: widen the format, as I0 or a wider I, F or E "
+             "field: this row is written as nan, and the rows after it are read from the next "
+             "line; the case's value must be a number: check the calculation of that case\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n"
+                  "0.070000\t0.500000\tnan\n"},
+        // The decimal commas of a table of semicolons are said at once, from a later line too.
+        {"semicolons, and decimal commas on the next line",
+         {{"datos.txt",
+           "1;2;0.05;4;5;6;0.3;8;9\n1;2;0,06;4;5;6;0,4;8;9\n1;2;0.07;4;5;6;0.5;8;9\n"}},
+         "",
+         1,
+         w + "datos.txt:1:2: expected a number, found ';2;0.05;4;5;6;0....': fields are separated "
+             "by blanks or tabs, not semicolons, and the numbers have decimal commas, as 0,06 at "
+             "line 2, column 5: separate the fields with blanks or tabs, and write the numbers "
+             "with decimal points, as 0.06\n",
+         header + "nan\tnan\t1.250000\nnan\tnan\t1.500000\nnan\tnan\t2.000000\n"},
         // "0,3" must not pass as 0: the record gives none of its values.
         {"a decimal comma",
          {{"datos.txt",

@@ -54,8 +54,24 @@ Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
 
-// "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall; else null.
+// What wide_encoding gives for a file of Fortran's unformatted records, which is no text at all.
+inline constexpr const char* unformatted = "binary";
+
+// "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall as those
+// encodings put them; unformatted where the text read from the start is Fortran's records; else
+// null.
 const char* wide_encoding(const Input& in);
+
+// A number written with a decimal comma, as "0,01": its text, up to 32 bytes, and where it begins.
+struct CommaNumber {
+    Position at; // line 0: none
+    std::array<char, 32> text{};
+    std::size_t size = 0;
+};
+// Where text holds one, begun by nothing but a separator; at: the place of text's first byte.
+CommaNumber decimal_comma(std::string_view text, Position at);
+// The first such number in the file at path from the place from on, read again from its start.
+CommaNumber first_decimal_comma(const char* path, Position from);
 
 // Reads more after the unread text; false when nothing more could be read.
 bool fill(Input& in);

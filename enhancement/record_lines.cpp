@@ -34,8 +34,7 @@ std::int64_t numbers_in(const char* first, const char* last) {
     return n;
 }
 
-// Whether field is a Fortran number whose E is missing: digits with one point, sign, 2-3 digits.
-static bool glued_exponent(std::string_view field) {
+bool glued_exponent(std::string_view field) {
     std::size_t sign = field.find_last_of("+-");
     if (sign == std::string_view::npos || sign == 0) return false;
     std::size_t lead = is_sign(field[0]);

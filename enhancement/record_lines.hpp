@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace enh {
 
@@ -20,6 +21,9 @@ struct LineFields {
 
 // How many numbers [first, last) holds as the rules read them: "1-2" is two, a text no number one.
 std::int64_t numbers_in(const char* first, const char* last);
+
+// Whether field is a Fortran number whose E is missing: digits with one point, sign, 2-3 digits.
+bool glued_exponent(std::string_view field);
 
 // Which record first begins inside a line, where a table's line feeds do not fall between records.
 // A table whose first line begins several records is written several a line: it has none.
