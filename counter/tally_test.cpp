@@ -120,6 +120,25 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
 TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
     const std::string lines = "tally9: datos.txt:";
     const std::string big = records(20000, 9);
+    // Records of 9 as Fortran's format (5E15.7) writes them, over two lines each, with records
+    // from 17 on written after one of 5 (or 4) lines of their own: 0.8334841E-153 without its E.
+    const std::string five =
+        "  0.5500000E+00  0.1950000E+01  0.2000000E-01  0.7900000E+00  0.1550000E+01\n";
+    const std::string four = "  0.1000000E-02  0.5000000E-01  0.1800000E+01  0.1000000E+01\n";
+    auto wrapped = [&](const std::string& first, const std::string& second) {
+        std::string text;
+        for (int i = 0; i < 16; ++i) text += five + four;
+        text += first + second;
+        for (int i = 0; i < 3; ++i) text += five + four;
+        return text;
+    };
+    const std::string glued_there =
+        " is probably one number, which Fortran writes without the E of its three-digit "
+        "exponent: write it with its E, as 0.8334841E-153, by an E or ES format with an exponent "
+        "width (Ew.dEe)\n";
+    const std::string left_over = "tally9: datos.txt: warning: 181 numbers do not fill records "
+                                  "of 9: the last of the 21 records counted has only 1; a number "
+                                  "is probably missing or extra\n";
     struct Case {
         std::string text, said;
     };
@@ -151,7 +170,8 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
              "probably extra there, so record 3 begins inside line 2; '0.1000000-119' there "
              "is probably one number, which Fortran writes without the E of its three-digit "
-             "exponent: write it as 0.1000000E-119\n" +
+             "exponent: write it with its E, as 0.1000000E-119, by an E or ES format with an "
+             "exponent width (Ew.dEe)\n" +
              "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
              "records counted has only 1; a number is probably missing or extra\n"},
         {records(1, 9) + numbers(8) + "-.5000000+99",
@@ -159,7 +179,8 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
              "probably extra there, so record 3 begins inside line 2; '-.5000000+99' there "
              "is probably one number, which Fortran writes without the E of its three-digit "
-             "exponent: write it as -.5000000E+99\n" +
+             "exponent: write it with its E, as -.5000000E+99, by an E or ES format with an "
+             "exponent width (Ew.dEe)\n" +
              "tally9: datos.txt: warning: 19 numbers do not fill records of 9: the last of the 3 "
              "records counted has only 1; a number is probably missing or extra\n"},
         // As long as the warning keeps, and one byte longer.
@@ -168,8 +189,9 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
              "probably extra there, so record 3 begins inside line 2; "
              "'0.12345678901234567890123456-119' there is probably one number, which Fortran "
-             "writes without the E of its three-digit exponent: write it as "
-             "0.12345678901234567890123456E-119\n" +
+             "writes without the E of its three-digit exponent: write it with its E, as "
+             "0.12345678901234567890123456E-119, by an E or ES format with an exponent width "
+             "(Ew.dEe)\n" +
              "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
              "records counted has only 1; a number is probably missing or extra\n"},
         {records(1, 9) + numbers(8) + "0.123456789012345678901234567-119\n" + records(1, 9),
@@ -190,6 +212,26 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "probably extra there, so record 3 begins inside line 2\n" +
              "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
              "records counted has only 1; a number is probably missing or extra\n"},
+        // Records wrapped over lines: the glued number among the last record's fields, or
+        // split between it and the record that begins inside a line.
+        {wrapped("  0.5500000E+00  0.1950000E+01  0.8334841-153  0.7900000E+00  0.1550000E+01\n",
+                 four),
+         lines +
+             "33:33: warning: record 18 begins inside line 34, as a number too many came "
+             "before it: '0.8334841-153' here" +
+             glued_there + left_over},
+        {wrapped(five, "  0.1000000E-02  0.5000000E-01  0.1800000E+01  0.8334841-153\n"),
+         lines +
+             "34:48: warning: record 18 begins inside line 34, as a number too many came "
+             "before it: '0.8334841-153' here" +
+             glued_there + left_over},
+        // Wrapped, a number missing: nothing to name.
+        {wrapped(five, "  0.1000000E-02  0.5000000E-01  0.1800000E+01\n"),
+         lines +
+             "35:18: warning: record 18 begins inside line 35: a field is missing or extra "
+             "before it\n" +
+             "tally9: datos.txt: warning: 179 numbers do not fill records of 9: the last of the "
+             "20 records counted has only 8; a number is probably missing or extra\n"},
         // Only one record before: no line before it to compare with.
         {numbers(8) + "\n" + records(2, 9),
          lines +

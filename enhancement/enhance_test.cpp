@@ -602,8 +602,30 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          w + "z_Output.txt:3:1: warning: line 3 holds 7 numbers, the lines before it 6: a number "
              "is probably extra there, so row 4 begins inside line 3; '0.1000000-119' there is "
              "probably one number, which Fortran writes without the E of its three-digit "
-             "exponent: write it as 0.1000000E-119\n",
+             "exponent: write it with its E, as 0.1000000E-119, by an E or ES format with an "
+             "exponent width (Ew.dEe)\n",
          three_rows + "0.080000\t0.600000\t0.000000\n"},
+        // Records over two lines each, as the Fortran format (5E15.7) writes them.
+        {"a three-digit exponent without its E, in records wrapped over lines",
+         {{"datos.txt",
+           "  0.1000000E+01  0.2000000E+01  0.5000000E-01  0.4000000E+01  0.5000000E+01\n"
+           "  0.6000000E+01  0.3000000E+00  0.8000000E+01  0.9000000E+01\n"
+           "  0.1000000E+01  0.2000000E+01  0.6000000E-01  0.4000000-153  0.5000000E+01\n"
+           "  0.6000000E+01  0.4000000E+00  0.8000000E+01  0.9000000E+01\n"
+           "  0.1000000E+01  0.2000000E+01  0.7000000E-01  0.4000000E+01  0.5000000E+01\n"
+           "  0.6000000E+01  0.5000000E+00  0.8000000E+01  0.9000000E+01\n"}},
+         "",
+         0,
+         w +
+             "datos.txt:3:48: warning: record 3 begins inside line 4, as a number too many came "
+             "before it: '0.4000000-153' here is probably one number, which Fortran writes "
+             "without the E of its three-digit exponent: write it with its E, as 0.4000000E-153, "
+             "by an E or ES format with an exponent width (Ew.dEe)\n" +
+             w +
+             "datos.txt:6:48: warning: more records follow the 3 that N.txt counts: N.txt is "
+             "probably older than datos.txt; run tally9 to count the records\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t6.000000\t1.500000\n"
+                  "2.000000\t6.000000\t2.000000\n"},
         {"a number too many on a line that holds a text that is no number",
          {{"N.txt", "4\n"},
           {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"

@@ -264,19 +264,16 @@ Said begins_inside(const char* name, const RecordLines& lines, std::string_view 
                    std::int64_t width) {
     std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
+    std::string_view glued(line.glued.data(), line.glued_size);
+    if (line.at.line == 0 && !glued.empty())
+        return warning(place(name, line.glued_at), inside,
+                       ", as a number too many came before it: ", glued_number(glued, " here"));
     if (line.at.line == 0)
         return warning(place(name, lines.at), inside, ": a field is missing or extra before it");
     std::string text = cat("line ", line.at.line, " holds ", line.fields,
                            " numbers, the lines before it ", width, ": a number is probably ",
                            line.fields < width ? "missing" : "extra", " there, so ", inside);
-    if (line.glued_size != 0) {
-        std::string glued(line.glued.data(), line.glued_size);
-        std::size_t sign = glued.find_last_of("+-");
-        text += cat("; '", glued,
-                    "' there is probably one number, which Fortran writes without the E of its "
-                    "three-digit exponent: write it as ",
-                    glued.substr(0, sign), "E", glued.substr(sign));
-    }
+    if (!glued.empty()) text += cat("; ", glued_number(glued, " there"));
     return warning(place(name, line.at), text);
 }
 

@@ -9,6 +9,7 @@ namespace enh {
 void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
     if (k == 0) {
         first_line = p.line;
+        first_column = p.column;
     } else if (k == 1 && p.line == first_line) {
         several = true;
         keep_from(in, -1);
@@ -53,13 +54,14 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     leave_region(c);
     skip_to_field(c);
     std::int64_t next = offset_of(in, in.cur);
-    std::int64_t from = start_back(2);
     // The kept text reaches back to the third last record wherever the text read since the sixth
-    // last (or the first) began is short enough to keep whole.
-    if (record < 2 || next - start_back(5) > keep_most || from < in.offset) {
+    // last (or the first) began is short enough to keep whole; else, at least to the last one.
+    if (record < 1 || next - start_back(5) > keep_most || start_back(1) < in.offset) {
         keep_from(in, -1);
         return;
     }
+    const bool third = record >= 2 && start_back(2) >= in.offset;
+    const std::int64_t from = third ? start_back(2) : start_back(1);
     keep_from(in, from);
     struct Release {
         Input& in;
@@ -78,30 +80,65 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
             if (!fill(in)) return in.error != 0 ? -1 : p;
         }
     };
-    // Record - 2 fills its line, and record - 1 begins the next line holding a field.
-    std::int64_t end = line_end(from);
-    if (end < 0 || numbers_in(text(from), text(end)) != width) return;
-    std::int64_t line_start = end, p = end;
-    for (; p < start_back(1) && is_blank(*text(p)); ++p)
-        if (*text(p) == '\n') line_start = p + 1;
-    if (p != start_back(1)) return;
-    end = line_end(p);
-    std::int64_t fields = end < 0 ? width : numbers_in(text(p), text(end));
-    if (fields == width) return;
-    std::int64_t feeds = std::count(text(p), text(start_back(0)), '\n');
-    line = {{at.line - feeds, p - line_start + 1}, fields, {}, 0};
-    // What made the line hold another number of fields, where its text shows.
-    for (const char* q = text(p); q < text(end);) {
-        while (q < text(end) && is_blank(*q)) ++q;
-        const char* first = q;
-        while (q < text(end) && !is_blank(*q)) ++q;
-        std::string_view field(first, static_cast<std::size_t>(q - first));
-        if (glued_exponent(field) && field.size() <= line.glued.size()) {
-            std::copy(field.begin(), field.end(), line.glued.begin());
-            line.glued_size = field.size();
-            break;
+    // Notes the first glued number among the fields in [first, last); its offset, or -1.
+    auto glued_in = [&](std::int64_t first, std::int64_t last) -> std::int64_t {
+        for (const char* q = text(first); q < text(last);) {
+            while (q < text(last) && is_blank(*q)) ++q;
+            const char* begin = q;
+            while (q < text(last) && !is_blank(*q)) ++q;
+            std::string_view field(begin, static_cast<std::size_t>(q - begin));
+            if (glued_exponent(field) && field.size() <= line.glued.size()) {
+                std::copy(field.begin(), field.end(), line.glued.begin());
+                line.glued_size = field.size();
+                return offset_of(in, begin);
+            }
         }
+        return -1;
+    };
+    // One record a line: record - 2 fills its line, and record - 1 begins the next line holding a
+    // field. Where so, notes that line and what made it hold another number of fields.
+    auto one_a_line = [&]() {
+        std::int64_t end = line_end(from);
+        if (end < 0 || numbers_in(text(from), text(end)) != width) return false;
+        std::int64_t line_start = end, p = end;
+        for (; p < start_back(1) && is_blank(*text(p)); ++p)
+            if (*text(p) == '\n') line_start = p + 1;
+        if (p != start_back(1)) return false;
+        end = line_end(p);
+        std::int64_t fields = end < 0 ? width : numbers_in(text(p), text(end));
+        if (fields == width) return false;
+        std::int64_t feeds = std::count(text(p), text(start_back(0)), '\n');
+        line = {{at.line - feeds, p - line_start + 1}, fields, {}, 0, {}};
+        if (end >= 0) glued_in(p, end);
+        return true;
+    };
+    if (third && one_a_line()) return;
+    // Records wrapped over lines, as a Fortran format of 5 numbers a line writes them: a glued
+    // number among the last record's fields made it a number too long, or began this record.
+    const char* field_end = text(start_back(0));
+    while (field_end < in.end && !is_blank(*field_end)) ++field_end;
+    const std::int64_t glued = glued_in(start_back(1), offset_of(in, field_end));
+    if (glued < 0) return;
+    // Its place, counted back from where this record begins, its column from the start of its line
+    // where the text held shows it, else from where record 0 begins on the same line.
+    const char* g = text(glued);
+    const char* begins = text(start_back(0));
+    const std::int64_t feeds = std::count(g, begins, '\n');
+    const std::int64_t glued_line = at.line - feeds;
+    const char* line_start = g;
+    while (line_start > in.buffer.data() && line_start[-1] != '\n') --line_start;
+    std::int64_t column = 0;
+    if (feeds == 0)
+        column = at.column - (start_back(0) - glued);
+    else if (line_start > in.buffer.data())
+        column = g - line_start + 1;
+    else if (glued_line == first_line && first_start <= glued)
+        column = first_column + (glued - first_start);
+    if (column < 1) {
+        line.glued_size = 0;
+        return;
     }
+    line.glued_at = {glued_line, column};
 }
 
 } // namespace enh

@@ -10,13 +10,16 @@
 
 namespace enh {
 
-// The first line of another field count in a one-record-a-line table: later records begin mid-line.
+// The first line of another field count in a one-record-a-line table: later records begin mid-line;
+// or where records are wrapped over lines, only a glued number that made them so.
 struct LineFields {
     Position at; // the line's first field; line 0 where it cannot be told
     std::int64_t fields = 0;
     // A text in it, probably a Fortran number whose 3-digit exponent lost its E: "0.1000000-119".
     std::array<char, 32> glued{};
     std::size_t glued_size = 0;
+    // Where it begins, where records are wrapped over lines and no line at fault is told.
+    Position glued_at;
 };
 
 // How many numbers [first, last) holds as the rules read them: "1-2" is two, a text no number one.
@@ -28,7 +31,8 @@ bool glued_exponent(std::string_view field);
 // Which record first begins inside a line, where a table's line feeds do not fall between records.
 // A table whose first line begins several records is written several a line: it has none.
 struct RecordLines {
-    std::int64_t first_line = 0; // where record 0 begins
+    std::int64_t first_line = 0;                     // where record 0 begins
+    std::int64_t first_column = 0, first_start = -1; // and its column and offset
     bool several = false;
     std::int64_t record = -1; // the first inside a line, from 0
     Position at;
@@ -50,7 +54,10 @@ struct RecordLines {
     // Record k begins at offset start; inside: on k - 1's last line; where: as locates() asks.
     void begin(Input& in, std::int64_t k, std::int64_t start, bool inside, Position where) {
         if (!looking()) return;
-        if (k == 0) starts.fill(start);
+        if (k == 0) {
+            starts.fill(start);
+            first_start = start;
+        }
         head = (head + 1) & 7;
         starts[head] = start;
         keep_from(in, start_back(2));
