@@ -57,29 +57,40 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
     const std::string missing = ": a field is missing or extra before it\n";
     const std::string nothing = "datos.txt: warning: the file holds no number, so the count is 0: "
                                 "check that it is the parameter table of the study\n";
+    const std::string of9 = "datos.txt: warning: each line holds 9 numbers, which do not make "
+                            "records of 10: the records are probably of 9 numbers, which tally9 "
+                            "and enhance9 read\n";
+    const std::string of10 = "datos.txt: warning: each line holds 10 numbers, which do not make "
+                             "records of 9: the records are probably of 10 numbers, which tally10 "
+                             "and enhance10 read\n";
     const Case cases[] = {
         {"", 0, 0, nothing, nothing},
         {" \r\n\t\n\n", 0, 0, nothing, nothing},
-        {"\xef\xbb\xbf" + records(2, 9), 2, 2, "",
-         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
-             "datos.txt: warning: 18 numbers do not fill records of 10: the last of the 2 "
-             "records counted has only 8; they fill 2 records of 9, so tally9 and enhance9 "
-             "may be meant\n"},
-        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4, "",
-         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
-             "datos.txt: warning: 36 numbers do not fill records of 10: the last of the 4 "
-             "records counted has only 6; they fill 4 records of 9, so tally9 and enhance9 "
-             "may be meant\n"},
-        // Several records on the first line: written so on purpose.
-        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3,
-         "datos.txt: warning: 30 numbers do not fill records of 9: the last of the 4 records "
-         "counted has only 3; they fill 3 records of 10, so tally10 and enhance10 may be meant\n",
+        // Lines of another width tell it, whether the numbers fill records of the tool's or not.
+        {"\xef\xbb\xbf" + records(2, 9), 2, 2, "", of9},
+        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4, "", of9},
+        {records(200, 9), 200, 180, "", of9},
+        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3, of10, ""},
+        {records(3, 9, "\r\n"), 3, 3, "", of9},
+        // Records of 10 written 5 a line, of 9 written 3 a line; 7 a line fits neither.
+        {records(6, 5), 4, 3,
+         "datos.txt: warning: each line holds 5 numbers, which do not make records of 9: the "
+         "records are probably of 10 numbers, which tally10 and enhance10 read\n",
          ""},
-        {records(3, 9, "\r\n"), 3, 3, "",
-         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
-             "datos.txt: warning: 27 numbers do not fill records of 10: the last of the 3 "
-             "records counted has only 7; they fill 3 records of 9, so tally9 and enhance9 "
-             "may be meant\n"},
+        {records(6, 3), 2, 2, "",
+         "datos.txt: warning: each line holds 3 numbers, which do not make records of 10: the "
+         "records are probably of 9 numbers, which tally9 and enhance9 read\n"},
+        {records(20, 7), 16, 14,
+         "datos.txt: warning: each line holds 7 numbers, which do not make records of 9, and "
+         "these tools read records of 9 or 10 numbers: check that each case's record holds all "
+         "its parameters\n",
+         "datos.txt: warning: each line holds 7 numbers, which do not make records of 10, and "
+         "these tools read records of 9 or 10 numbers: check that each case's record holds all "
+         "its parameters\n"},
+        // Several records to a line, alike: written so on purpose.
+        {records(4, 18), 8, 8, "",
+         "datos.txt: warning: each line holds 18 numbers, which do not make records of 10: the "
+         "records are probably of 9 numbers, which tally9 and enhance9 read\n"},
         {numbers(25), 3, 3,
          "datos.txt: warning: 25 numbers do not fill records of 9: the last of the 3 records "
          "counted has only 7; a number is probably missing or extra\n",
@@ -609,9 +620,9 @@ TEST(Tally, TellsAColumnOfRowNumbers) {
                                "the last of the 2 records counted has only 1; they fill 1 "
                                "records of 10, so tally10 and enhance10 may be meant\n"},
         // Not counting the lines: records of 10 after all.
-        {numbered(11, 3, "\n"), "tally9: datos.txt: warning: 110 numbers do not fill records of "
-                                "9: the last of the 13 records counted has only 2; they fill 11 "
-                                "records of 10, so tally10 and enhance10 may be meant\n"},
+        {numbered(11, 3, "\n"), "tally9: datos.txt: warning: each line holds 10 numbers, which do "
+                                "not make records of 9: the records are probably of 10 numbers, "
+                                "which tally10 and enhance10 read\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));

@@ -735,6 +735,58 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
     }
 }
 
+// Where datos.txt's lines, alike, tell records of another width than the
+// program's, it says so and names the programs of that width; records
+// wrapped over lines alike, or several to a line, are clean.
+TEST(Enhance, NamesTheWidthThatTheLinesTell) {
+    // n lines of width numbers each, per numbers to a line.
+    auto lines = [](int n, int width, int per) {
+        std::string text;
+        for (int i = 0, k = 0; i < n * width; ++i) {
+            text += std::to_string(i % 7) + ".25";
+            text += ++k == per ? "\n" : " ";
+            if (k == per) k = 0;
+        }
+        return text;
+    };
+    struct Case {
+        int width, rows; // of the program
+        std::string datos, said;
+    };
+    const Case cases[] = {
+        {10, 18, lines(20, 9, 9),
+         "enhance10: datos.txt: warning: each line holds 9 numbers, which do not make records of "
+         "10: the records are probably of 9 numbers, which tally9 and enhance9 read\n"},
+        {9, 20, lines(20, 10, 10),
+         "enhance9: datos.txt: warning: each line holds 10 numbers, which do not make records of "
+         "9: the records are probably of 10 numbers, which tally10 and enhance10 read\n"
+         "enhance9: datos.txt:19:1: warning: more records follow the 20 that N.txt counts: N.txt "
+         "is probably older than datos.txt; run tally9 to count the records\n"},
+        {10, 20, lines(20, 10, 5), ""},
+        {9, 20, lines(20, 9, 18), ""},
+        {9, 20, lines(20, 9, 3), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Folder f;
+        const std::string width = std::to_string(c.width);
+        std::string rows = c.width == 10 ? "index Qext Qsca Qabs g Qback\n" : "";
+        for (int i = 1; i <= c.rows; ++i) rows += std::to_string(i) + " 0 0 2.5 0 0\n";
+        const char* units = c.width == 10 ? "_units" : "";
+        write_workflow(f, c.rows, c.datos, "", "");
+        f.write(std::string("z_Output") + units + ".txt", rows);
+        f.write(std::string("z_Output_pure") + units + ".txt", rows);
+        Ran r = f.run("enhance" + width);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.said);
+        // tally says the same of the width.
+        const std::string width_said = c.said.substr(0, c.said.find('\n') + 1);
+        EXPECT_EQ(f.run("tally" + width).err,
+                  width_said.empty() ? ""
+                                     : "tally" + width + width_said.substr(width_said.find(':')));
+    }
+}
+
 // The bundled examples are clean data, with LF or CR LF line ends.
 TEST(Enhance, CleanDataGetsNoWarning) {
     for (int width : {9, 10}) {

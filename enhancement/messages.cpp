@@ -260,8 +260,22 @@ std::string located(const char* name, const Applied& a) {
                    : "");
 }
 
+Said width_differs(const char* name, std::int64_t numbers, std::int64_t width) {
+    const std::int64_t other = width == 9 ? 10 : 9;
+    std::string text =
+        cat("each line holds ", numbers, " numbers, which do not make records of ", width);
+    if (numbers % other == 0 || other % numbers == 0)
+        return warning(name, text, ": the records are probably of ", other, " numbers, which tally",
+                       other, " and enhance", other, " read");
+    return warning(name, text,
+                   ", and these tools read records of 9 or 10 numbers: check that each case's "
+                   "record holds all its parameters");
+}
+
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width) {
+    if (unit == "record" && lines.shape.other_width(width))
+        return width_differs(name, lines.shape.numbers, width);
     std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
     std::string_view glued(line.glued.data(), line.glued_size);

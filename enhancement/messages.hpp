@@ -42,7 +42,10 @@ std::string describe(const Applied& a);
 std::string located(const char* name, const Applied& a); // the same after "name:line:column: "
 bool is_word(const Mismatch& m); // what it found begins as a word, not as "nan" or "inf"
 
-// That a record or row of width fields begins inside a line, at the line at fault or the record.
+// That each line of name holds numbers numbers, which cannot make records of width.
+Said width_differs(const char* name, std::int64_t numbers, std::int64_t width);
+// That a record or row of width fields begins inside a line, at the line at fault or the record;
+// or, for records, that the lines tell another width.
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width);
 

@@ -1,6 +1,7 @@
 #include "record_lines.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -10,7 +11,7 @@ void RecordLines::begin_at(Input& in, std::int64_t k, Position p) {
     if (k == 0) {
         first_line = p.line;
         first_column = p.column;
-    } else if (k == 1 && p.line == first_line) {
+    } else if (k == 1 && p.line == first_line && !other_width(in)) {
         several = true;
         keep_from(in, -1);
     } else {
@@ -47,9 +48,74 @@ bool glued_exponent(std::string_view field) {
            std::count(digits.begin(), digits.end(), '.') == 1 && digits.size() > 1;
 }
 
+// The shape of the lines of in, from its start; stops as line_shape says.
+static LineShape shape_of(Input& in, std::int64_t width) {
+    LineShape s;
+    s.read = true;
+    long long first = -1;
+    std::int64_t lines = 0;
+    bool numbered = true;
+    while (skip_blanks(in)) {
+        have(in, static_cast<std::size_t>(2 * keep_most)); // the line whole, where short enough
+        const char* feed = static_cast<const char*>(
+            std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
+        const char* end = feed ? feed : in.end;
+        if (!feed && !in.eof) return s;
+        const std::int64_t numbers = numbers_in(in.cur, end);
+        if (lines == 0 && (numbers % width == 0 || width % numbers == 0)) return s;
+        if (lines > 0 && numbers != s.numbers) return {true, 0, false};
+        s.numbers = numbers;
+        // Row numbers: each line's first number an integer's text, counting up.
+        const char* q = in.cur;
+        scan_result i = scan_integer(q, end);
+        numbered =
+            numbered && i.ec == scan_error::none && !is_sign(*q) && scan_real(q, end).ptr == i.ptr;
+        if (numbered) {
+            long long number = integer_value(q, i.ptr);
+            if (lines == 0) first = number;
+            numbered = (first == 0 || first == 1) && number == first + lines;
+        }
+        ++lines;
+        in.cur = end;
+    }
+    if (lines < 2 || in.error != 0) return {true, 0, false};
+    s.numbered = numbered && s.numbers == width + 1;
+    return s;
+}
+
+LineShape line_shape(std::FILE* file, std::int64_t width) {
+    std::fpos_t back;
+    if (std::fgetpos(file, &back) != 0) return {};
+    LineShape s;
+    if (std::fseek(file, 0, SEEK_SET) == 0) {
+        Input in = file_input(file);
+        s = shape_of(in, width);
+    }
+    std::clearerr(file);
+    s.lost = std::fsetpos(file, &back) != 0;
+    return s;
+}
+
+bool RecordLines::other_width(Input& in) {
+    // Record 0's numbers, from its start on to record 1's, are its width.
+    const std::int64_t first = start_back(1), second = start_back(0);
+    if (!in.file || first < in.offset || second > offset_of(in, in.end)) return false;
+    const char* text = in.buffer.data();
+    const std::int64_t width = numbers_in(text + (first - in.offset), text + (second - in.offset));
+    shape = line_shape(in.file, width);
+    return shape.other_width(width);
+}
+
 void RecordLines::find_line(Cursor& c, std::int64_t width) {
     Input& in = c.in;
     sought = true;
+    // Lines that tell another width say all there is to say.
+    if (in.file && !shape.read) shape = line_shape(in.file, width);
+    if (shape.lost) { // the rest cannot be read: as a read that fails
+        in.error = EIO;
+        in.eof = true;
+    }
+    if (shape.other_width(width) || shape.lost) return;
     // Where the next field begins: no read since the third last record began went further.
     leave_region(c);
     skip_to_field(c);
