@@ -170,7 +170,7 @@ const char* wide_encoding(const Input& in) {
     if (in.offset == 0) {
         const auto* first = reinterpret_cast<const unsigned char*>(in.buffer.data());
         if (unformatted_records(first, static_cast<std::size_t>(in.end - in.buffer.data()), in.eof))
-            return unformatted;
+            return unformatted.data();
     }
     if (four && h[1] == 0 && h[2] == 0 && (h[0] == 0) != (h[3] == 0)) return "UTF-32";
     if (two && (h[0] == 0) != (h[1] == 0)) return "UTF-16";

@@ -54,8 +54,9 @@ Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
 
-// What wide_encoding gives for a file of Fortran's unformatted records, which is no text at all.
-inline constexpr const char* unformatted = "binary";
+// What wide_encoding gives for a file of Fortran's unformatted records, which is no text at all;
+// told by its text, as a literal's address may differ between translation units.
+inline constexpr std::string_view unformatted = "binary";
 
 // "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall as those
 // encodings put them; unformatted where the text read from the start is Fortran's records; else

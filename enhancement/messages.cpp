@@ -221,6 +221,8 @@ static std::string hint(const Mismatch& m, const char* name) {
     return "";
 }
 
+static bool binary(const Mismatch& m) { return m.encoding && m.encoding == unformatted; }
+
 static std::string described(const Applied& a, const char* name) {
     const Mismatch& m = a.mismatch;
     std::string text =
@@ -228,7 +230,7 @@ static std::string described(const Applied& a, const char* name) {
         : a.expected == Op::integer || a.expected == Op::skip_integer || a.expected == Op::index
             ? "expected an integer"
             : "expected a number";
-    if (m.encoding == unformatted)
+    if (binary(m))
         return cat(text,
                    ", found a binary file, as Fortran writes with form='unformatted': write the "
                    "table as text, with form='formatted'");
@@ -255,7 +257,7 @@ std::string describe(const Applied& a) { return described(a, nullptr); }
 std::string located(const char* name, const Applied& a) {
     const Mismatch& m = a.mismatch;
     return cat(place(name, m.at), ": ", described(a, name),
-               m.encoding != unformatted && likely_column_names(m)
+               !binary(m) && likely_column_names(m)
                    ? ": if line 1 holds column names, delete that line"
                    : "");
 }
