@@ -276,8 +276,7 @@ Said width_differs(const char* name, std::int64_t numbers, std::int64_t width) {
 
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width) {
-    if (unit == "record" && lines.shape.other_width(width))
-        return width_differs(name, lines.shape.numbers, width);
+    if (lines.shape.other_width(width)) return width_differs(name, lines.shape.numbers, width);
     std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
     std::string_view glued(line.glued.data(), line.glued_size);

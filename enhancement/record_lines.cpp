@@ -1,5 +1,7 @@
 #include "record_lines.hpp"
 
+#include "formats.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -96,12 +98,18 @@ LineShape line_shape(std::FILE* file, std::int64_t width) {
     return s;
 }
 
+// Only a parameter table's lines are read again for the width they tell: not a result table's rows.
+static bool record_width(std::int64_t width) {
+    return width == variant(9).width || width == variant(10).width;
+}
+
 bool RecordLines::other_width(Input& in) {
     // Record 0's numbers, from its start on to record 1's, are its width.
     const std::int64_t first = start_back(1), second = start_back(0);
     if (!in.file || first < in.offset || second > offset_of(in, in.end)) return false;
     const char* text = in.buffer.data();
     const std::int64_t width = numbers_in(text + (first - in.offset), text + (second - in.offset));
+    if (!record_width(width)) return false;
     shape = line_shape(in.file, width);
     return shape.other_width(width);
 }
@@ -110,7 +118,7 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     Input& in = c.in;
     sought = true;
     // Lines that tell another width say all there is to say.
-    if (in.file && !shape.read) shape = line_shape(in.file, width);
+    if (in.file && !shape.read && record_width(width)) shape = line_shape(in.file, width);
     if (shape.lost) { // the rest cannot be read: as a read that fails
         in.error = EIO;
         in.eof = true;
@@ -135,7 +143,7 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     } release{in};
     auto text = [&in](std::int64_t offset) { return in.buffer.data() + (offset - in.offset); };
     // The offset of the feed ending the line at p, or of the input's end; -1 if too far on to keep.
-    auto line_end = [&](std::int64_t p) -> std::int64_t {
+    auto end_of_line = [&](std::int64_t p) -> std::int64_t {
         for (;;) {
             const char* q = text(p);
             auto size = static_cast<std::size_t>(in.end - q);
@@ -164,13 +172,13 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     // One record a line: record - 2 fills its line, and record - 1 begins the next line holding a
     // field. Where so, notes that line and what made it hold another number of fields.
     auto one_a_line = [&]() {
-        std::int64_t end = line_end(from);
+        std::int64_t end = end_of_line(from);
         if (end < 0 || numbers_in(text(from), text(end)) != width) return false;
         std::int64_t line_start = end, p = end;
         for (; p < start_back(1) && is_blank(*text(p)); ++p)
             if (*text(p) == '\n') line_start = p + 1;
         if (p != start_back(1)) return false;
-        end = line_end(p);
+        end = end_of_line(p);
         std::int64_t fields = end < 0 ? width : numbers_in(text(p), text(end));
         if (fields == width) return false;
         std::int64_t feeds = std::count(text(p), text(start_back(0)), '\n');
