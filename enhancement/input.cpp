@@ -70,8 +70,9 @@ bool fill(Input& in) {
     in.started = true;
     static constexpr char mark[] = "\xef\xbb\xbf";
     bool any = false;
-    while (in.end - in.cur < 4 && read_more(in)) any = true;
-    in.head_size = std::min<std::size_t>(4, static_cast<std::size_t>(in.end - in.cur));
+    const std::size_t head = in.head.size();
+    while (static_cast<std::size_t>(in.end - in.cur) < head && read_more(in)) any = true;
+    in.head_size = std::min(head, static_cast<std::size_t>(in.end - in.cur));
     std::memcpy(in.head.data(), in.cur, in.head_size);
     if (in.end - in.cur >= 3 && std::memcmp(in.cur, mark, 3) == 0) {
         in.cur += 3;
@@ -117,18 +118,17 @@ bool skip_line(Input& in) {
     }
 }
 
-// Whether the n bytes at p read as text of 2- or 4-byte units in either byte order: no unit that
-// text seldom holds, a control character or NUL but whitespace, nor one past Unicode's.
+// Whether the n bytes at p read as text of 2- or 4-byte units in one byte order, each with its NULs
+// where those encodings put them: a character up to U+00FF, whitespace or none that controls.
 static bool reads_as_text(const unsigned char* p, std::size_t n) {
     for (std::size_t size : {std::size_t{2}, std::size_t{4}}) {
         for (bool big : {false, true}) {
-            std::size_t units = std::min<std::size_t>(n, 256) / size;
-            bool text = units > 0;
-            for (std::size_t u = 0; text && u < units; ++u) {
+            bool text = n >= size;
+            for (std::size_t u = 0; text && u < n / size; ++u) {
                 std::uint32_t c = 0;
                 for (std::size_t i = 0; i < size; ++i)
                     c |= std::uint32_t{p[u * size + (big ? size - 1 - i : i)]} << (8 * i);
-                text = (c >= 0x20 || is_blank(static_cast<char>(c))) && c <= 0x10ffff;
+                text = (c >= 0x20 || is_blank(static_cast<char>(c))) && c <= 0xff;
             }
             if (text) return true;
         }
@@ -136,24 +136,21 @@ static bool reads_as_text(const unsigned char* p, std::size_t n) {
     return false;
 }
 
-// Whether the n bytes at p, a file's first, begin as Fortran's unformatted records: a record's
-// length in bytes (4 or 8 of them, in either byte order) before it and after it. A first record
-// running past the n bytes, where the file goes on (!whole), has its length alone to tell, and is
-// taken for one where the length has a zero high byte and the bytes do not read as text.
-static bool unformatted_records(const unsigned char* p, std::size_t n, bool whole) {
+// Whether the n bytes at p, a text's first, begin as Fortran's unformatted records: a record's
+// length in bytes, in 4 or 8 bytes of either byte order, a multiple of 4 with a zero high byte,
+// before the record and, where the n bytes reach, after it; and they do not read as text.
+static bool unformatted_records(const unsigned char* p, std::size_t n) {
     if (reads_as_text(p, n)) return false;
     for (std::size_t size : {std::size_t{4}, std::size_t{8}}) {
         for (bool big : {false, true}) {
-            if (n < size) continue;
+            if (n < size || p[big ? 0 : size - 1] != 0) continue;
             std::uint64_t length = 0;
             for (std::size_t i = 0; i < size; ++i)
                 length |= std::uint64_t{p[big ? size - 1 - i : i]} << (8 * i);
             if (length == 0 || length % 4 != 0) continue;
-            if (length <= n - size && n - size - length >= size) {
-                if (std::memcmp(p + size + length, p, size) == 0) return true;
-            } else if (!whole && p[big ? 0 : size - 1] == 0) {
+            if (length > n - size || n - size - length < size ||
+                std::memcmp(p + size + length, p, size) == 0)
                 return true;
-            }
         }
     }
     return false;
@@ -161,17 +158,12 @@ static bool unformatted_records(const unsigned char* p, std::size_t n, bool whol
 
 const char* wide_encoding(const Input& in) {
     const unsigned char* h = in.head.data();
-    bool two = in.head_size >= 2, four = in.head_size == 4;
+    bool two = in.head_size >= 2, four = in.head_size >= 4;
     if (four && ((h[0] == 0xff && h[1] == 0xfe && h[2] == 0 && h[3] == 0) ||
                  (h[0] == 0 && h[1] == 0 && h[2] == 0xfe && h[3] == 0xff)))
         return "UTF-32";
     if (two && ((h[0] == 0xff && h[1] == 0xfe) || (h[0] == 0xfe && h[1] == 0xff))) return "UTF-16";
-    // The buffer holds the text from its start where nothing has been read past its first block.
-    if (in.offset == 0) {
-        const auto* first = reinterpret_cast<const unsigned char*>(in.buffer.data());
-        if (unformatted_records(first, static_cast<std::size_t>(in.end - in.buffer.data()), in.eof))
-            return unformatted.data();
-    }
+    if (unformatted_records(h, in.head_size)) return unformatted.data();
     if (four && h[1] == 0 && h[2] == 0 && (h[0] == 0) != (h[3] == 0)) return "UTF-32";
     if (two && (h[0] == 0) != (h[1] == 0)) return "UTF-16";
     return nullptr;

@@ -33,8 +33,8 @@ struct Input {
     Buffer buffer;
     const char* cur = nullptr;
     const char* end = nullptr;
-    bool started = false;                // the byte order mark has been looked for
-    std::array<unsigned char, 4> head{}; // the first bytes of the text, as read
+    bool started = false;                 // the byte order mark has been looked for
+    std::array<unsigned char, 16> head{}; // the first bytes of the text, as read
     std::size_t head_size = 0;
     bool eof = false;
     int error = 0;               // errno of a failed read
@@ -59,8 +59,7 @@ Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 
 inline constexpr std::string_view unformatted = "binary";
 
 // "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall as those
-// encodings put them; unformatted where the text read from the start is Fortran's records; else
-// null.
+// encodings put them; unformatted where it begins as Fortran's records; else null.
 const char* wide_encoding(const Input& in);
 
 // A number written with a decimal comma, as "0,01": its text, up to 32 bytes, and where it begins.
