@@ -215,7 +215,8 @@ static std::string hint(const Mismatch& m, const char* name) {
     if (found.starts_with('*'))
         return ": Fortran writes asterisks where a number is too wide for its format: widen the "
                "format, as I0 or a wider I, F or E field";
-    if (found.starts_with('"') && !likely_column_names(m))
+    // A quoted word on line 1 is more likely a column name, which located() tells of.
+    if (found.starts_with('"') && !(m.at.line == 1 && begins_a_word(found.substr(1))))
         return ": the field is a quoted text, as R's write.table writes one: write the table with "
                "quote=FALSE and row.names=FALSE";
     return "";

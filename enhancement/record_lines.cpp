@@ -128,14 +128,13 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
     leave_region(c);
     skip_to_field(c);
     std::int64_t next = offset_of(in, in.cur);
-    // The kept text reaches back to the third last record wherever the text read since the sixth
-    // last (or the first) began is short enough to keep whole; else, at least to the last one.
-    if (record < 1 || next - start_back(5) > keep_most || start_back(1) < in.offset) {
+    std::int64_t from = start_back(2);
+    // The kept text reaches back to the third last record (or the first) wherever the text read
+    // since the sixth last (or the first) began is short enough to keep whole.
+    if (next - start_back(5) > keep_most || from < in.offset) {
         keep_from(in, -1);
         return;
     }
-    const bool third = record >= 2 && start_back(2) >= in.offset;
-    const std::int64_t from = third ? start_back(2) : start_back(1);
     keep_from(in, from);
     struct Release {
         Input& in;
@@ -186,7 +185,7 @@ void RecordLines::find_line(Cursor& c, std::int64_t width) {
         if (end >= 0) glued_in(p, end);
         return true;
     };
-    if (third && one_a_line()) return;
+    if (record >= 2 && one_a_line()) return;
     // Records wrapped over lines, as a Fortran format of 5 numbers a line writes them: a glued
     // number among the last record's fields made it a number too long, or began this record.
     const char* field_end = text(start_back(0));
