@@ -172,29 +172,4 @@ Counted count_reals_in_file(std::FILE* file, [[maybe_unused]] const char* path, 
     return count_reals(c, t);
 }
 
-bool numbered_lines(std::FILE* file, std::int64_t width) {
-    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-    Input in = file_input(file);
-    long long first = -1;
-    std::int64_t lines = 0;
-    while (skip_blanks(in)) {
-        have(in, static_cast<std::size_t>(2 * keep_most)); // the line whole, where short enough
-        const char* feed = static_cast<const char*>(
-            std::memchr(in.cur, '\n', static_cast<std::size_t>(in.end - in.cur)));
-        const char* end = feed ? feed : in.end;
-        if (!feed && !in.eof) return false;
-        const char* q = in.cur; // its first number, which must be an integer's text
-        scan_result i = scan_integer(q, end);
-        if (i.ec != scan_error::none || is_sign(*q) || scan_real(q, end).ptr != i.ptr) return false;
-        long long number = integer_value(q, i.ptr);
-        std::int64_t numbers = numbers_in(q, end);
-        if (lines == 0) first = number;
-        if (numbers != width + 1 || (first != 0 && first != 1) || number != first + lines)
-            return false;
-        ++lines;
-        in.cur = end;
-    }
-    return lines > 1 && in.error == 0;
-}
-
 } // namespace enh

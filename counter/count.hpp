@@ -1,5 +1,5 @@
 // Counting a parameter table's reals as tally reads it: whole regions at a time by their masks, a
-// large file's two halves at once, and whether its lines hold a column of row numbers.
+// large file's two halves at once.
 #pragma once
 
 #include "apply.hpp"
@@ -29,9 +29,5 @@ Counted count_reals(Cursor& c, const Template& t);
 // as one record to a line, with nothing to say and no record across the split; else from its start.
 Counted count_reals_in_file(std::FILE* file, const char* path, const Template& t,
                             std::int64_t halves_from);
-
-// Whether each line of file (read again from its start) holding a number holds width + 1, the first
-// counting lines up by one from 0 or 1: a column of row numbers, as pandas writes, before records.
-bool numbered_lines(std::FILE* file, std::int64_t width);
 
 } // namespace enh

@@ -77,6 +77,23 @@ TEST(Count, WhereRecordsBeginDoesNotDependOnTheBlocks) {
         {"1 2 3 4 5\n" + lines(2, 6), 6,
          "datos.txt:2:3: warning: record 2 begins inside line 2: a field is missing or extra "
          "before it"},
+        // Records wrapped over lines, and a number whose E was lost: on the first line, after
+        // a byte order mark and blanks, or split between two records.
+        {"\xef\xbb\xbf  1 2 3 0.4-153 5\n6 7 8 9\n1 2 3 4 5\n6 7 8 9\n", 9,
+         "datos.txt:1:9: warning: record 2 begins inside line 2, as a number too many came before "
+         "it: '0.4-153' here is probably one number, which Fortran writes without the E of its "
+         "three-digit exponent: write it with its E, as 0.4E-153, by an E or ES format with an "
+         "exponent width (Ew.dEe)"},
+        {"1 2 3 4 5\n6 7 8 9\n\n 1 2 3 4 5\n6 7 8 0.4-153\n1 2 3 4 5\n6 7 8 9\n", 9,
+         "datos.txt:5:7: warning: record 3 begins inside line 5, as a number too many came before "
+         "it: '0.4-153' here is probably one number, which Fortran writes without the E of its "
+         "three-digit exponent: write it with its E, as 0.4E-153, by an E or ES format with an "
+         "exponent width (Ew.dEe)"},
+        {"1 2 3 4 5\n6 7 8 9\n  1 2 3 4 5.25-153\n6 7 8 9\n1 2 3 4 5\n6 7 8 9\n", 9,
+         "datos.txt:3:11: warning: record 3 begins inside line 4, as a number too many came before "
+         "it: '5.25-153' here is probably one number, which Fortran writes without the E of its "
+         "three-digit exponent: write it with its E, as 5.25E-153, by an E or ES format with an "
+         "exponent width (Ew.dEe)"},
         // Written several records to a line, or one to a line: nothing to say.
         {"1 2 3 4 5 6 1 2 3 4 5 6\n1 2 3 4 5 6 1 2 3\n", 6, ""},
         {lines(50, 9), 9, ""},

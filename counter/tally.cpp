@@ -39,17 +39,24 @@ static int run(int argc, char** argv) {
         report(program, problem(located(parameter_file, counted.applied)));
         return 1;
     }
-    if (counted.lines.record >= 0)
-        report(program, begins_inside(parameter_file, counted.lines, "record", width));
-    if (counted.fields == 0) report(program, no_numbers());
     long long count = (counted.fields + width - 1) / width;
-    // Records sharing lines or numbers left over may come of a row-number column: a re-read tells.
-    const bool row_numbers =
-        (counted.fields % width != 0 || counted.lines.several) && numbered_lines(parameter, width);
-    if (counted.fields % width != 0)
-        report(program, numbers_left_over(counted.fields, width, count, row_numbers));
-    else if (row_numbers)
-        report(program, enh::row_numbers(width));
+    const bool left_over = counted.fields % width != 0;
+    // Where records begin inside lines, share them, or leave numbers over, the lines, read again,
+    // may tell another width or a row-number column.
+    LineShape shape = counted.lines.shape;
+    if (!shape.read && (counted.lines.record >= 0 || left_over || counted.lines.several))
+        shape = line_shape(parameter, width);
+    if (shape.other_width(width)) {
+        report(program, width_differs(parameter_file, shape.numbers, width));
+    } else {
+        if (counted.lines.record >= 0)
+            report(program, begins_inside(parameter_file, counted.lines, "record", width));
+        if (counted.fields == 0) report(program, no_numbers());
+        if (left_over)
+            report(program, numbers_left_over(counted.fields, width, count, shape.numbered));
+        else if (shape.numbered)
+            report(program, enh::row_numbers(width));
+    }
     if (count > INT32_MAX) {
         report(program, too_many_records());
         return 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,25 @@ std::string records(int n, int width, const char* line_end = "\n") {
     return text;
 }
 
+// Records of width reals as Fortran writes them with form='unformatted', in this machine's byte
+// order: each record's length in bytes, in a marker of marker bytes, before and after it.
+std::string unformatted(int records, int width, std::size_t marker) {
+    const double reals[] = {0.55, 1.95, 0.02, 0.79, 1.55, 0.001, 0.05, 1.8, 1.0, 1e-6};
+    const auto length = static_cast<std::uint64_t>(records * width) * sizeof(double);
+    char bytes[8];
+    if (marker == 4) {
+        const auto small = static_cast<std::uint32_t>(length);
+        std::memcpy(bytes, &small, 4);
+    } else {
+        std::memcpy(bytes, &length, 8);
+    }
+    std::string text(bytes, marker);
+    for (int r = 0; r < records; ++r)
+        text.append(reinterpret_cast<const char*>(reals),
+                    sizeof(double) * static_cast<std::size_t>(width));
+    return text + std::string(bytes, marker);
+}
+
 } // namespace
 
 // The counts as the rules give them, and the warnings where the numbers do
@@ -37,29 +57,40 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
     const std::string missing = ": a field is missing or extra before it\n";
     const std::string nothing = "datos.txt: warning: the file holds no number, so the count is 0: "
                                 "check that it is the parameter table of the study\n";
+    const std::string of9 = "datos.txt: warning: each line holds 9 numbers, which do not make "
+                            "records of 10: the records are probably of 9 numbers, which tally9 "
+                            "and enhance9 read\n";
+    const std::string of10 = "datos.txt: warning: each line holds 10 numbers, which do not make "
+                             "records of 9: the records are probably of 10 numbers, which tally10 "
+                             "and enhance10 read\n";
     const Case cases[] = {
         {"", 0, 0, nothing, nothing},
         {" \r\n\t\n\n", 0, 0, nothing, nothing},
-        {"\xef\xbb\xbf" + records(2, 9), 2, 2, "",
-         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
-             "datos.txt: warning: 18 numbers do not fill records of 10: the last of the 2 "
-             "records counted has only 8; they fill 2 records of 9, so tally9 and enhance9 "
-             "may be meant\n"},
-        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4, "",
-         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
-             "datos.txt: warning: 36 numbers do not fill records of 10: the last of the 4 "
-             "records counted has only 6; they fill 4 records of 9, so tally9 and enhance9 "
-             "may be meant\n"},
-        // Several records on the first line: written so on purpose.
-        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3,
-         "datos.txt: warning: 30 numbers do not fill records of 9: the last of the 4 records "
-         "counted has only 3; they fill 3 records of 10, so tally10 and enhance10 may be meant\n",
+        // Lines of another width tell it, whether the numbers fill records of the tool's or not.
+        {"\xef\xbb\xbf" + records(2, 9), 2, 2, "", of9},
+        {records(3, 9) + numbers(9).substr(0, numbers(9).size() - 1), 4, 4, "", of9},
+        {records(200, 9), 200, 180, "", of9},
+        {"\n\n" + records(1, 10) + "\n\n\n" + records(2, 10) + "\n\n", 4, 3, of10, ""},
+        {records(3, 9, "\r\n"), 3, 3, "", of9},
+        // Records of 10 written 5 a line, of 9 written 3 a line; 7 a line fits neither.
+        {records(6, 5), 4, 3,
+         "datos.txt: warning: each line holds 5 numbers, which do not make records of 9: the "
+         "records are probably of 10 numbers, which tally10 and enhance10 read\n",
          ""},
-        {records(3, 9, "\r\n"), 3, 3, "",
-         "datos.txt:2:5: warning: record 2" + inside + "2" + missing +
-             "datos.txt: warning: 27 numbers do not fill records of 10: the last of the 3 "
-             "records counted has only 7; they fill 3 records of 9, so tally9 and enhance9 "
-             "may be meant\n"},
+        {records(6, 3), 2, 2, "",
+         "datos.txt: warning: each line holds 3 numbers, which do not make records of 10: the "
+         "records are probably of 9 numbers, which tally9 and enhance9 read\n"},
+        {records(20, 7), 16, 14,
+         "datos.txt: warning: each line holds 7 numbers, which do not make records of 9, and "
+         "these tools read records of 9 or 10 numbers: check that each case's record holds all "
+         "its parameters\n",
+         "datos.txt: warning: each line holds 7 numbers, which do not make records of 10, and "
+         "these tools read records of 9 or 10 numbers: check that each case's record holds all "
+         "its parameters\n"},
+        // Several records to a line, alike: written so on purpose.
+        {records(4, 18), 8, 8, "",
+         "datos.txt: warning: each line holds 18 numbers, which do not make records of 10: the "
+         "records are probably of 9 numbers, which tally9 and enhance9 read\n"},
         {numbers(25), 3, 3,
          "datos.txt: warning: 25 numbers do not fill records of 9: the last of the 3 records "
          "counted has only 7; a number is probably missing or extra\n",
@@ -100,6 +131,25 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
 TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
     const std::string lines = "tally9: datos.txt:";
     const std::string big = records(20000, 9);
+    // Records of 9 as Fortran's format (5E15.7) writes them, over two lines each, with records
+    // from 17 on written after one of 5 (or 4) lines of their own: 0.8334841E-153 without its E.
+    const std::string five =
+        "  0.5500000E+00  0.1950000E+01  0.2000000E-01  0.7900000E+00  0.1550000E+01\n";
+    const std::string four = "  0.1000000E-02  0.5000000E-01  0.1800000E+01  0.1000000E+01\n";
+    auto wrapped = [&](const std::string& first, const std::string& second) {
+        std::string text;
+        for (int i = 0; i < 16; ++i) text += five + four;
+        text += first + second;
+        for (int i = 0; i < 3; ++i) text += five + four;
+        return text;
+    };
+    const std::string glued_there =
+        " is probably one number, which Fortran writes without the E of its three-digit "
+        "exponent: write it with its E, as 0.8334841E-153, by an E or ES format with an exponent "
+        "width (Ew.dEe)\n";
+    const std::string left_over = "tally9: datos.txt: warning: 181 numbers do not fill records "
+                                  "of 9: the last of the 21 records counted has only 1; a number "
+                                  "is probably missing or extra\n";
     struct Case {
         std::string text, said;
     };
@@ -131,7 +181,8 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
              "probably extra there, so record 3 begins inside line 2; '0.1000000-119' there "
              "is probably one number, which Fortran writes without the E of its three-digit "
-             "exponent: write it as 0.1000000E-119\n" +
+             "exponent: write it with its E, as 0.1000000E-119, by an E or ES format with an "
+             "exponent width (Ew.dEe)\n" +
              "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
              "records counted has only 1; a number is probably missing or extra\n"},
         {records(1, 9) + numbers(8) + "-.5000000+99",
@@ -139,7 +190,8 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
              "probably extra there, so record 3 begins inside line 2; '-.5000000+99' there "
              "is probably one number, which Fortran writes without the E of its three-digit "
-             "exponent: write it as -.5000000E+99\n" +
+             "exponent: write it with its E, as -.5000000E+99, by an E or ES format with an "
+             "exponent width (Ew.dEe)\n" +
              "tally9: datos.txt: warning: 19 numbers do not fill records of 9: the last of the 3 "
              "records counted has only 1; a number is probably missing or extra\n"},
         // As long as the warning keeps, and one byte longer.
@@ -148,8 +200,9 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "2:1: warning: line 2 holds 10 numbers, the lines before it 9: a number is "
              "probably extra there, so record 3 begins inside line 2; "
              "'0.12345678901234567890123456-119' there is probably one number, which Fortran "
-             "writes without the E of its three-digit exponent: write it as "
-             "0.12345678901234567890123456E-119\n" +
+             "writes without the E of its three-digit exponent: write it with its E, as "
+             "0.12345678901234567890123456E-119, by an E or ES format with an exponent width "
+             "(Ew.dEe)\n" +
              "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
              "records counted has only 1; a number is probably missing or extra\n"},
         {records(1, 9) + numbers(8) + "0.123456789012345678901234567-119\n" + records(1, 9),
@@ -170,6 +223,26 @@ TEST(Tally, NamesTheLineWithANumberMissingOrExtra) {
              "probably extra there, so record 3 begins inside line 2\n" +
              "tally9: datos.txt: warning: 28 numbers do not fill records of 9: the last of the 4 "
              "records counted has only 1; a number is probably missing or extra\n"},
+        // Records wrapped over lines: the glued number among the last record's fields, or
+        // split between it and the record that begins inside a line.
+        {wrapped("  0.5500000E+00  0.1950000E+01  0.8334841-153  0.7900000E+00  0.1550000E+01\n",
+                 four),
+         lines +
+             "33:33: warning: record 18 begins inside line 34, as a number too many came "
+             "before it: '0.8334841-153' here" +
+             glued_there + left_over},
+        {wrapped(five, "  0.1000000E-02  0.5000000E-01  0.1800000E+01  0.8334841-153\n"),
+         lines +
+             "34:48: warning: record 18 begins inside line 34, as a number too many came "
+             "before it: '0.8334841-153' here" +
+             glued_there + left_over},
+        // Wrapped, a number missing: nothing to name.
+        {wrapped(five, "  0.1000000E-02  0.5000000E-01  0.1800000E+01\n"),
+         lines +
+             "35:18: warning: record 18 begins inside line 35: a field is missing or extra "
+             "before it\n" +
+             "tally9: datos.txt: warning: 179 numbers do not fill records of 9: the last of the "
+             "20 records counted has only 8; a number is probably missing or extra\n"},
         // Only one record before: no line before it to compare with.
         {numbers(8) + "\n" + records(2, 9),
          lines +
@@ -386,6 +459,67 @@ TEST(Tally, StopsAtATextThatIsNoNumber) {
         {";\"rcore\";\"fcoat\"\n",
          "datos.txt:1:1: expected a number, found ';\"rcore\";\"fcoat\"': fields are separated "
          "by blanks or tabs, not semicolons: if line 1 holds column names, delete that line"},
+        // R's write.table: quoted row names once the column names are gone.
+        {"\"1\" 1 0.249 3 4 5 6 7 8 9\n",
+         "datos.txt:1:1: expected a number, found '\"1\"': the field is a quoted text, as R's "
+         "write.table writes one: write the table with quote=FALSE and row.names=FALSE"},
+        {records(1, 9) + "\"x\" 1 2\n",
+         "datos.txt:2:1: expected a number, found '\"x\"': the field is a quoted text, as R's "
+         "write.table writes one: write the table with quote=FALSE and row.names=FALSE"},
+        // gfortran's list-directed output with decimal='comma', which parts values at blanks.
+        {"  0,55000000000000004        1,9500000000000000        2,0000000000000000E-002\n",
+         "datos.txt:1:4: expected a number, found ',550000000000000...': the numbers are written "
+         "with decimal commas, as Fortran writes them with decimal='comma': write them with "
+         "decimal points (decimal='point')"},
+        // A complex number as list-directed output writes one, with blanks inside or not.
+        {records(1, 9) + "(1.9500000000000000,0.79000000000000004)  1.0\n",
+         "datos.txt:2:1: expected a number, found '(1.9500000000000...': it is a complex number, "
+         "as Fortran's list-directed output writes one, and each field must be a real: write its "
+         "real and imaginary parts as two numbers, or only the part meant"},
+        {"( 1.95 , 0.79 )\n",
+         "datos.txt:1:1: expected a number, found '(': it is a complex number, as Fortran's "
+         "list-directed output writes one, and each field must be a real: write its real and "
+         "imaginary parts as two numbers, or only the part meant"},
+        // Fortran's asterisks for a number too wide for its format, I3 from 1000 on.
+        {records(1, 9) + "*** 2 3 4 5 6 7 8 9\n",
+         "datos.txt:2:1: expected a number, found '***': Fortran writes asterisks where a number "
+         "is too wide for its format: widen the format, as I0 or a wider I, F or E field"},
+        {"1 2 0.5 ********** 5\n",
+         "datos.txt:1:9: expected a number, found '**********': Fortran writes asterisks where a "
+         "number is too wide for its format: widen the format, as I0 or a wider I, F or E field"},
+        // Semicolons, and decimal commas after the text the first fault shows, or on a later line.
+        {"1;2;0,01;4\n",
+         "datos.txt:1:2: expected a number, found ';2;0,01;4': fields are separated by blanks or "
+         "tabs, not semicolons, and the numbers have decimal commas, as 0,01 at line 1, column 5: "
+         "separate the fields with blanks or tabs, and write the numbers with decimal points, as "
+         "0.01"},
+        {"1;2;3;4;5;6;7;8;0,0125;10\n",
+         "datos.txt:1:2: expected a number, found ';2;3;4;5;6;7;8;0...': fields are separated by "
+         "blanks or tabs, not semicolons, and the numbers have decimal commas, as 0,0125 at line "
+         "1, column 17: separate the fields with blanks or tabs, and write the numbers with "
+         "decimal points, as 0.0125"},
+        {"1;2;3;4;5;6;7;8;9\r\n1;2;3;4;5;6;-7,5;8;9\r\n",
+         "datos.txt:1:2: expected a number, found ';2;3;4;5;6;7;8;9': fields are separated by "
+         "blanks or tabs, not semicolons, and the numbers have decimal commas, as -7,5 at line 2, "
+         "column 13: separate the fields with blanks or tabs, and write the numbers with decimal "
+         "points, as -7.5"},
+        // Fortran's form='unformatted': records with lengths of 4 or 8 bytes, one record
+        // longer than a block of the input; UTF-16 text still says so.
+        {unformatted(3, 9, 4),
+         "datos.txt:1:1: expected a number, found a binary file, as Fortran writes with "
+         "form='unformatted': write the table as text, with form='formatted'"},
+        {unformatted(2, 10, 8),
+         "datos.txt:1:1: expected a number, found a binary file, as Fortran writes with "
+         "form='unformatted': write the table as text, with form='formatted'"},
+        {unformatted(4000, 9, 4),
+         "datos.txt:1:1: expected a number, found a binary file, as Fortran writes with "
+         "form='unformatted': write the table as text, with form='formatted'"},
+        {std::string("1\0 \0"
+                     "2\0 \0"
+                     "3\0\n\0",
+                     12),
+         "datos.txt:1:2: expected a number, found UTF-16 text: save the file as UTF-8 or plain "
+         "text"},
     };
     for (const Case& c : cases) {
         for (const char* tool : {"tally9", "tally10"}) {
@@ -407,7 +541,9 @@ TEST(Tally, AMissingTableLeavesTheCount) {
     f.write("N.txt", "7\n");
     Ran r = f.run("tally10");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tally10: cannot open 'datos.txt': No such file or directory\n");
+    EXPECT_EQ(r.err, "tally10: cannot open 'datos.txt' in " +
+                         std::filesystem::canonical(f.path("")).string() +
+                         ": No such file or directory\n");
     EXPECT_EQ(f.read("N.txt"), "7\n");
 }
 
@@ -484,9 +620,9 @@ TEST(Tally, TellsAColumnOfRowNumbers) {
                                "the last of the 2 records counted has only 1; they fill 1 "
                                "records of 10, so tally10 and enhance10 may be meant\n"},
         // Not counting the lines: records of 10 after all.
-        {numbered(11, 3, "\n"), "tally9: datos.txt: warning: 110 numbers do not fill records of "
-                                "9: the last of the 13 records counted has only 2; they fill 11 "
-                                "records of 10, so tally10 and enhance10 may be meant\n"},
+        {numbered(11, 3, "\n"), "tally9: datos.txt: warning: each line holds 10 numbers, which do "
+                                "not make records of 9: the records are probably of 10 numbers, "
+                                "which tally10 and enhance10 read\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));

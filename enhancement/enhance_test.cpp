@@ -289,8 +289,10 @@ TEST(Enhance, AnInputThatCannotBeOpenedLeavesTheOldTable) {
         EXPECT_EQ(r.status, 1);
         std::string hint =
             name == std::string("N.txt") ? " (run tally9 first to count the records)" : "";
-        EXPECT_EQ(r.err, std::string("enhance9: cannot open '") + name +
-                             "': No such file or directory" + hint + "\n");
+        // The folder looked in, as the program finds it: symbolic links resolved.
+        const std::string folder = std::filesystem::canonical(f.path("")).string();
+        EXPECT_EQ(r.err, std::string("enhance9: cannot open '") + name + "' in " + folder +
+                             ": No such file or directory" + hint + "\n");
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
         EXPECT_EQ(f.files(), 4u);
     }
@@ -600,8 +602,30 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
          w + "z_Output.txt:3:1: warning: line 3 holds 7 numbers, the lines before it 6: a number "
              "is probably extra there, so row 4 begins inside line 3; '0.1000000-119' there is "
              "probably one number, which Fortran writes without the E of its three-digit "
-             "exponent: write it as 0.1000000E-119\n",
+             "exponent: write it with its E, as 0.1000000E-119, by an E or ES format with an "
+             "exponent width (Ew.dEe)\n",
          three_rows + "0.080000\t0.600000\t0.000000\n"},
+        // Records over two lines each, as the Fortran format (5E15.7) writes them.
+        {"a three-digit exponent without its E, in records wrapped over lines",
+         {{"datos.txt",
+           "  0.1000000E+01  0.2000000E+01  0.5000000E-01  0.4000000E+01  0.5000000E+01\n"
+           "  0.6000000E+01  0.3000000E+00  0.8000000E+01  0.9000000E+01\n"
+           "  0.1000000E+01  0.2000000E+01  0.6000000E-01  0.4000000-153  0.5000000E+01\n"
+           "  0.6000000E+01  0.4000000E+00  0.8000000E+01  0.9000000E+01\n"
+           "  0.1000000E+01  0.2000000E+01  0.7000000E-01  0.4000000E+01  0.5000000E+01\n"
+           "  0.6000000E+01  0.5000000E+00  0.8000000E+01  0.9000000E+01\n"}},
+         "",
+         0,
+         w +
+             "datos.txt:3:48: warning: record 3 begins inside line 4, as a number too many came "
+             "before it: '0.4000000-153' here is probably one number, which Fortran writes "
+             "without the E of its three-digit exponent: write it with its E, as 0.4000000E-153, "
+             "by an E or ES format with an exponent width (Ew.dEe)\n" +
+             w +
+             "datos.txt:6:48: warning: more records follow the 3 that N.txt counts: N.txt is "
+             "probably older than datos.txt; run tally9 to count the records\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t6.000000\t1.500000\n"
+                  "2.000000\t6.000000\t2.000000\n"},
         {"a number too many on a line that holds a text that is no number",
          {{"N.txt", "4\n"},
           {"datos.txt", "1 2 0.05 4 5 6 0.3 8 9\n1 2 0.06 4 5 6 0.4 8 9\n1 2 0.07 4 5 6 0.5 8 9\n"
@@ -665,6 +689,28 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
              "number: check the calculation of that case\n",
          header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\tnan\n"
                   "0.070000\t0.500000\t2.000000\n"},
+        // An index written I3 from case 1000 on, as the third row's here.
+        {"an index too wide for its format",
+         {{"z_Output.txt", "1\t0\t0\t2.5\t0\t0\n2\t0\t0\t3.0\t0\t0\n***\t0\t0\t4.0\t0\t0\n"}},
+         "",
+         1,
+         w + "z_Output.txt:3:1: expected an integer, found '***': Fortran writes asterisks where a "
+             "number is too wide for its format: widen the format, as I0 or a wider I, F or E "
+             "field: this row is written as nan, and the rows after it are read from the next "
+             "line\n",
+         header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n"
+                  "0.070000\t0.500000\tnan\n"},
+        // The decimal commas of a table of semicolons are said at once, from a later line too.
+        {"semicolons, and decimal commas on the next line",
+         {{"datos.txt",
+           "1;2;0.05;4;5;6;0.3;8;9\n1;2;0,06;4;5;6;0,4;8;9\n1;2;0.07;4;5;6;0.5;8;9\n"}},
+         "",
+         1,
+         w + "datos.txt:1:2: expected a number, found ';2;0.05;4;5;6;0....': fields are separated "
+             "by blanks or tabs, not semicolons, and the numbers have decimal commas, as 0,06 at "
+             "line 2, column 5: separate the fields with blanks or tabs, and write the numbers "
+             "with decimal points, as 0.06\n",
+         header + "nan\tnan\t1.250000\nnan\tnan\t1.500000\nnan\tnan\t2.000000\n"},
         // "0,3" must not pass as 0: the record gives none of its values.
         {"a decimal comma",
          {{"datos.txt",
@@ -686,6 +732,58 @@ TEST(Enhance, WarnsWhereTheTableIsProbablyNotWhatWasMeant) {
             EXPECT_EQ(r.err, c.err);
             EXPECT_EQ(f.output("zz_abs_enh.txt"), c.table);
         }
+    }
+}
+
+// Where datos.txt's lines, alike, tell records of another width than the
+// program's, it says so and names the programs of that width; records
+// wrapped over lines alike, or several to a line, are clean.
+TEST(Enhance, NamesTheWidthThatTheLinesTell) {
+    // n lines of width numbers each, per numbers to a line.
+    auto lines = [](int n, int width, int per) {
+        std::string text;
+        for (int i = 0, k = 0; i < n * width; ++i) {
+            text += std::to_string(i % 7) + ".25";
+            text += ++k == per ? "\n" : " ";
+            if (k == per) k = 0;
+        }
+        return text;
+    };
+    struct Case {
+        int width, rows; // of the program
+        std::string datos, said;
+    };
+    const Case cases[] = {
+        {10, 18, lines(20, 9, 9),
+         "enhance10: datos.txt: warning: each line holds 9 numbers, which do not make records of "
+         "10: the records are probably of 9 numbers, which tally9 and enhance9 read\n"},
+        {9, 20, lines(20, 10, 10),
+         "enhance9: datos.txt: warning: each line holds 10 numbers, which do not make records of "
+         "9: the records are probably of 10 numbers, which tally10 and enhance10 read\n"
+         "enhance9: datos.txt:19:1: warning: more records follow the 20 that N.txt counts: N.txt "
+         "is probably older than datos.txt; run tally9 to count the records\n"},
+        {10, 20, lines(20, 10, 5), ""},
+        {9, 20, lines(20, 9, 18), ""},
+        {9, 20, lines(20, 9, 3), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Folder f;
+        const std::string width = std::to_string(c.width);
+        std::string rows = c.width == 10 ? "index Qext Qsca Qabs g Qback\n" : "";
+        for (int i = 1; i <= c.rows; ++i) rows += std::to_string(i) + " 0 0 2.5 0 0\n";
+        const char* units = c.width == 10 ? "_units" : "";
+        write_workflow(f, c.rows, c.datos, "", "");
+        f.write(std::string("z_Output") + units + ".txt", rows);
+        f.write(std::string("z_Output_pure") + units + ".txt", rows);
+        Ran r = f.run("enhance" + width);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.said);
+        // tally says the same of the width.
+        const std::string width_said = c.said.substr(0, c.said.find('\n') + 1);
+        EXPECT_EQ(f.run("tally" + width).err,
+                  width_said.empty() ? ""
+                                     : "tally" + width + width_said.substr(width_said.find(':')));
     }
 }
 
@@ -725,7 +823,9 @@ TEST(Enhance, AnInputThatCannotBeReadLeavesTheOldTable) {
         Ran r = f.run("enhance9");
         EXPECT_EQ(r.status, 1);
 #ifndef _WIN32
-        EXPECT_EQ(r.err, "enhance9: cannot open 'z_Output_pure.txt': Is a directory\n");
+        EXPECT_EQ(r.err, "enhance9: cannot open 'z_Output_pure.txt' in " +
+                             std::filesystem::canonical(f.path("")).string() +
+                             ": Is a directory\n");
 #endif
         EXPECT_EQ(f.read("zz_abs_enh.txt"), "old table\n");
         EXPECT_EQ(f.files(), 5u);
@@ -1206,10 +1306,10 @@ TEST(Enhance, AFailedCaseSpoilsItsOwnRowAlone) {
                          "row is written as nan, and the rows after it are read from the next "
                          "line; the case's value must be a number: check the calculation of that "
                          "case\n"
-                         "enhance9: z_Output.txt:120:1: expected an integer, found '***': this "
-                         "row is written as nan, and the rows after it are read from the next "
-                         "line; the case's value must be a number: check the calculation of that "
-                         "case\n"
+                         "enhance9: z_Output.txt:120:1: expected an integer, found '***': "
+                         "Fortran writes asterisks where a number is too wide for its format: "
+                         "widen the format, as I0 or a wider I, F or E field: this row is written "
+                         "as nan, and the rows after it are read from the next line\n"
                          "enhance9: z_Output_pure.txt: 2 rows in all are written as nan, each "
                          "stopped at a text that is no number; check the calculation of those "
                          "cases\n");

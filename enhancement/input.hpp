@@ -30,8 +30,8 @@ struct Input {
     Buffer buffer;
     const char* cur = nullptr;
     const char* end = nullptr;
-    bool started = false;                // the byte order mark has been looked for
-    std::array<unsigned char, 4> head{}; // the first bytes of the text, as read
+    bool started = false;                 // the byte order mark has been looked for
+    std::array<unsigned char, 16> head{}; // the first bytes of the text, as read
     std::size_t head_size = 0;
     bool eof = false;
     int error = 0;               // errno of a failed read
@@ -51,8 +51,24 @@ Input file_input(std::FILE* file, std::size_t block = std::size_t{1} << 18);
 // Hands the text over chunk bytes at a time, to test block boundaries.
 Input memory_input(std::string_view text, std::size_t chunk = std::size_t{1} << 18);
 
-// "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall; else null.
+// What wide_encoding gives for a file of Fortran's unformatted records, which is no text at all;
+// told by its text, as a literal's address may differ between translation units.
+inline constexpr std::string_view unformatted = "binary";
+
+// "UTF-16" or "UTF-32" where the head shows it, by byte order mark or where NULs fall as those
+// encodings put them; unformatted where it begins as Fortran's records; else null.
 const char* wide_encoding(const Input& in);
+
+// A number written with a decimal comma, as "0,01": its text, up to 32 bytes, and where it begins.
+struct CommaNumber {
+    Position at; // line 0: none
+    std::array<char, 32> text{};
+    std::size_t size = 0;
+};
+// Where text holds one, begun by nothing but a separator; at: the place of text's first byte.
+CommaNumber decimal_comma(std::string_view text, Position at);
+// The first such number in the file at path from the place from on, read again from its start.
+CommaNumber first_decimal_comma(const char* path, Position from);
 
 // Reads more after the unread text; false when nothing more could be read.
 bool fill(Input& in);

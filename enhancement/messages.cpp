@@ -80,8 +80,9 @@ Said cannot(Failing what, std::string_view name, std::string_view why) {
     return problem(cat("cannot ", verbs[static_cast<int>(what)], " '", name, "': ", why));
 }
 
-Said cannot_open(const char* name, int error, const char* hint) {
-    Said said = cannot(Failing::open, name, error_text(error));
+Said cannot_open(const char* name, std::string_view folder, int error, const char* hint) {
+    Said said = problem(cat("cannot open '", name, "'", folder.empty() ? "" : " in ", folder, ": ",
+                            error_text(error)));
     if (hint) said.text += cat(" (", hint, ")");
     return said;
 }
@@ -118,57 +119,6 @@ static bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
 }
 
-// What a mismatch's text shows of how the file was written, and what to do: ": write ..." or "".
-static std::string hint(const Mismatch& m) {
-    std::string_view before(m.before.data(), m.before_size);
-    std::string_view found(m.found.data(), m.found_size);
-    std::string_view whole = before;
-    if (!whole.empty() && is_sign(whole[0])) whole.remove_prefix(1);
-    // "0,55": digits, then a comma and digits glued on; a spreadsheet's fields may part at ';'.
-    if (all_digits(whole) && found.starts_with(',')) {
-        std::string_view after = found.substr(1, found.find(';') - 1);
-        bool semicolon = found.find(';') != std::string_view::npos;
-        if (all_digits(after) && (semicolon || !m.found_more))
-            return cat(
-                ": write ", before, ",", after, " with a decimal point, as ", before, ".", after,
-                semicolon ? ", and separate the fields with blanks or tabs, not semicolons" : "");
-    }
-    if (found.starts_with(',')) return ": fields are separated by blanks or tabs, not commas";
-    if (found.starts_with(';')) return ": fields are separated by blanks or tabs, not semicolons";
-    if (found.starts_with('#')) return ": the files hold no comments: delete the comment";
-    if (!before.empty() && (found[0] | 0x20) == 'd') { // Fortran's "0.1000000D+01"
-        std::string_view exponent = found.substr(1 + (found.size() > 1 && is_sign(found[1])));
-        if (!exponent.empty() && is_digit(exponent[0]))
-            return cat(": write the exponent with E, as ", before, "E", found.substr(1));
-    }
-    return "";
-}
-
-std::string describe(const Applied& a) {
-    const Mismatch& m = a.mismatch;
-    std::string text =
-        a.expected == Op::line ? "expected a line of text"
-        : a.expected == Op::integer || a.expected == Op::skip_integer || a.expected == Op::index
-            ? "expected an integer"
-            : "expected a number";
-    if (m.encoding)
-        return cat(text, ", found ", m.encoding, " text: save the file as UTF-8 or plain text");
-    text += ", found '";
-    static constexpr char hex[] = "0123456789abcdef";
-    for (char ch : std::string_view(m.found.data(), m.found_size)) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c == '\n')
-            text += "\\n";
-        else if (c < 0x20 || c >= 0x7f)
-            text += {'\\', 'x', hex[c >> 4], hex[c & 15]};
-        else if (c == '\'' || c == '\\')
-            text += {'\\', ch};
-        else
-            text += ch;
-    }
-    return cat(text, m.found_more ? "...'" : "'", hint(m));
-}
-
 static bool begins_a_word(std::string_view text) {
     return !text.empty() && (text[0] | 0x20) >= 'a' && (text[0] | 0x20) <= 'z';
 }
@@ -196,29 +146,150 @@ static bool likely_column_names(const Mismatch& m) {
     return begins_a_word(found) && !is_not_a_number(found);
 }
 
+// That glued, as "0.8334841-153", is probably one number that lost its E, and how to write it.
+static std::string glued_number(std::string_view glued, std::string_view here) {
+    std::size_t sign = glued.find_last_of("+-");
+    return cat("'", glued, "'", here,
+               " is probably one number, which Fortran writes without the E of its three-digit "
+               "exponent: write it with its E, as ",
+               glued.substr(0, sign), "E", glued.substr(sign),
+               ", by an E or ES format with an exponent width (Ew.dEe)");
+}
+
+// The decimal commas of a table whose fields part at semicolons: the first one from the text found
+// on, in it or, where it is too short to tell and name is given, in the file read again.
+static std::string semicolons_hint(const Mismatch& m, const char* name) {
+    const std::string semicolons = ": fields are separated by blanks or tabs, not semicolons";
+    std::string_view found(m.found.data(), m.found_size);
+    CommaNumber comma = decimal_comma(found, m.at);
+    const std::int64_t found_end = m.at.column + static_cast<std::int64_t>(found.size());
+    bool cut = comma.at.line != 0 && m.found_more &&
+               comma.at.column + static_cast<std::int64_t>(comma.size) == found_end;
+    if ((comma.at.line == 0 || cut) && name) comma = first_decimal_comma(name, m.at);
+    if (comma.at.line == 0) return semicolons;
+    std::string_view number(comma.text.data(), comma.size);
+    std::string point(number);
+    point[point.find(',')] = '.';
+    return cat(semicolons, ", and the numbers have decimal commas, as ", number, " at line ",
+               comma.at.line, ", column ", comma.at.column,
+               ": separate the fields with blanks or tabs, and write the numbers with decimal "
+               "points, as ",
+               point);
+}
+
+// What a mismatch's text shows of how the file was written, and what to do: ": write ..." or "".
+static std::string hint(const Mismatch& m, const char* name) {
+    std::string_view before(m.before.data(), m.before_size);
+    std::string_view found(m.found.data(), m.found_size);
+    std::string_view whole = before;
+    if (!whole.empty() && is_sign(whole[0])) whole.remove_prefix(1);
+    // "0,55": digits, then a comma and digits glued on; a spreadsheet's fields may part at ';'.
+    if (all_digits(whole) && found.starts_with(',')) {
+        std::string_view after = found.substr(1, found.find(';') - 1);
+        bool semicolon = found.find(';') != std::string_view::npos;
+        if (all_digits(after) && (semicolon || !m.found_more))
+            return cat(
+                ": write ", before, ",", after, " with a decimal point, as ", before, ".", after,
+                semicolon ? ", and separate the fields with blanks or tabs, not semicolons" : "");
+        // More digits than the text found holds, as Fortran writes a double's 17.
+        if (all_digits(after))
+            return ": the numbers are written with decimal commas, as Fortran writes them with "
+                   "decimal='comma': write them with decimal points (decimal='point')";
+    }
+    if (found.starts_with(',')) return ": fields are separated by blanks or tabs, not commas";
+    if (found.starts_with(';')) return semicolons_hint(m, name);
+    if (found.starts_with('#')) return ": the files hold no comments: delete the comment";
+    if (!before.empty() && (found[0] | 0x20) == 'd') { // Fortran's "0.1000000D+01"
+        std::string_view exponent = found.substr(1 + (found.size() > 1 && is_sign(found[1])));
+        if (!exponent.empty() && is_digit(exponent[0]))
+            return cat(": write the exponent with E, as ", before, "E", found.substr(1));
+    }
+    if (!before.empty() && !m.found_more && glued_exponent(cat(before, found)))
+        return cat(": ", glued_number(cat(before, found), ""));
+    // Fortran's list-directed "(1.9500000000000000,0.79000000000000004)", or with blanks inside.
+    if (found.starts_with('(') &&
+        (found.size() == 1 || is_digit(found[1]) || is_sign(found[1]) || found[1] == '.'))
+        return ": it is a complex number, as Fortran's list-directed output writes one, and each "
+               "field must be a real: write its real and imaginary parts as two numbers, or only "
+               "the part meant";
+    if (found.starts_with('*'))
+        return ": Fortran writes asterisks where a number is too wide for its format: widen the "
+               "format, as I0 or a wider I, F or E field";
+    // A quoted word on line 1 is more likely a column name, which located() tells of.
+    if (found.starts_with('"') && !(m.at.line == 1 && begins_a_word(found.substr(1))))
+        return ": the field is a quoted text, as R's write.table writes one: write the table with "
+               "quote=FALSE and row.names=FALSE";
+    return "";
+}
+
+static bool binary(const Mismatch& m) { return m.encoding && m.encoding == unformatted; }
+
+static std::string described(const Applied& a, const char* name) {
+    const Mismatch& m = a.mismatch;
+    std::string text =
+        a.expected == Op::line ? "expected a line of text"
+        : a.expected == Op::integer || a.expected == Op::skip_integer || a.expected == Op::index
+            ? "expected an integer"
+            : "expected a number";
+    if (binary(m))
+        return cat(text,
+                   ", found a binary file, as Fortran writes with form='unformatted': write the "
+                   "table as text, with form='formatted'");
+    if (m.encoding)
+        return cat(text, ", found ", m.encoding, " text: save the file as UTF-8 or plain text");
+    text += ", found '";
+    static constexpr char hex[] = "0123456789abcdef";
+    for (char ch : std::string_view(m.found.data(), m.found_size)) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            text += "\\n";
+        else if (c < 0x20 || c >= 0x7f)
+            text += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        else if (c == '\'' || c == '\\')
+            text += {'\\', ch};
+        else
+            text += ch;
+    }
+    return cat(text, m.found_more ? "...'" : "'", hint(m, name));
+}
+
+std::string describe(const Applied& a) { return described(a, nullptr); }
+
 std::string located(const char* name, const Applied& a) {
-    return cat(place(name, a.mismatch.at), ": ", describe(a),
-               likely_column_names(a.mismatch) ? ": if line 1 holds column names, delete that line"
-                                               : "");
+    const Mismatch& m = a.mismatch;
+    return cat(place(name, m.at), ": ", described(a, name),
+               !binary(m) && likely_column_names(m)
+                   ? ": if line 1 holds column names, delete that line"
+                   : "");
+}
+
+Said width_differs(const char* name, std::int64_t numbers, std::int64_t width) {
+    const std::int64_t other = width == 9 ? 10 : 9;
+    std::string text =
+        cat("each line holds ", numbers, " numbers, which do not make records of ", width);
+    if (numbers % other == 0 || other % numbers == 0)
+        return warning(name, text, ": the records are probably of ", other, " numbers, which tally",
+                       other, " and enhance", other, " read");
+    return warning(name, text,
+                   ", and these tools read records of 9 or 10 numbers: check that each case's "
+                   "record holds all its parameters");
 }
 
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width) {
+    if (lines.shape.other_width(width)) return width_differs(name, lines.shape.numbers, width);
     std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
+    std::string_view glued(line.glued.data(), line.glued_size);
+    if (line.at.line == 0 && !glued.empty())
+        return warning(place(name, line.glued_at), inside,
+                       ", as a number too many came before it: ", glued_number(glued, " here"));
     if (line.at.line == 0)
         return warning(place(name, lines.at), inside, ": a field is missing or extra before it");
     std::string text = cat("line ", line.at.line, " holds ", line.fields,
                            " numbers, the lines before it ", width, ": a number is probably ",
                            line.fields < width ? "missing" : "extra", " there, so ", inside);
-    if (line.glued_size != 0) {
-        std::string glued(line.glued.data(), line.glued_size);
-        std::size_t sign = glued.find_last_of("+-");
-        text += cat("; '", glued,
-                    "' there is probably one number, which Fortran writes without the E of its "
-                    "three-digit exponent: write it as ",
-                    glued.substr(0, sign), "E", glued.substr(sign));
-    }
+    if (!glued.empty()) text += cat("; ", glued_number(glued, " there"));
     return warning(place(name, line.at), text);
 }
 
@@ -316,8 +387,11 @@ Said pure_zero(const char* name, Position p, std::int64_t row, std::int64_t rows
 Said spoils(const char* name, const Applied& a) {
     return problem(cat(located(name, a),
                        ": this row is written as nan, and the rows after it are read from the "
-                       "next line; the case's value must be a number: check the calculation of "
-                       "that case"));
+                       "next line",
+                       hint(a.mismatch, name).empty()
+                           ? "; the case's value must be a number: check the calculation of that "
+                             "case"
+                           : ""));
 }
 
 Said spoiled_rows(const char* name, std::int64_t rows) {

@@ -25,7 +25,8 @@ Said problem(std::string text);
 
 std::string error_text(int error); // the text for an errno value; unlike strerror, thread-safe
 
-Said cannot_open(const char* name, int error, const char* hint);
+// An input that cannot be opened in folder (the current one, absolute; empty where unknown).
+Said cannot_open(const char* name, std::string_view folder, int error, const char* hint);
 Said unreadable(const char* name, int error);
 enum class Failing : std::uint8_t { open, write, replace, set_owner, set_permissions };
 Said cannot(Failing what, std::string_view name, std::string_view why); // "cannot open 'name': why"
@@ -41,7 +42,10 @@ std::string describe(const Applied& a);
 std::string located(const char* name, const Applied& a); // the same after "name:line:column: "
 bool is_word(const Mismatch& m); // what it found begins as a word, not as "nan" or "inf"
 
-// That a record or row of width fields begins inside a line, at the line at fault or the record.
+// That each line of name holds numbers numbers, which cannot make records of width.
+Said width_differs(const char* name, std::int64_t numbers, std::int64_t width);
+// That a record or row of width fields begins inside a line, at the line at fault or the record;
+// or, for records, that the lines tell another width.
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width);
 

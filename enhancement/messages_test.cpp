@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 using namespace enh;
 
@@ -104,4 +105,60 @@ Workflow: tally10, then enhance10, which reads N.txt.
   --help, -h   this help
   --version    the version
 )");
+}
+
+namespace {
+
+// A mismatch at line 3, column 11: found, glued to the field before it where before is given.
+Applied mismatch(std::string_view before, std::string_view found, bool more = false) {
+    Applied a{};
+    a.outcome = Outcome::mismatch;
+    a.expected = Op::real;
+    Mismatch& m = a.mismatch;
+    m.at = {3, 11};
+    m.before_size = before.copy(m.before.data(), m.before.size());
+    m.found_size = found.copy(m.found.data(), m.found.size());
+    m.found_more = more;
+    return a;
+}
+
+} // namespace
+
+// What the text found, and the field glued before it, tell of how the file was written.
+TEST(Describe, NamesWhatTheTextShows) {
+    struct Case {
+        Applied a;
+        std::string said;
+    };
+    const std::string glued = "expected a number, found '-153': '0.8334841-153' is probably one "
+                              "number, which Fortran writes without the E of its three-digit "
+                              "exponent: write it with its E, as 0.8334841E-153, by an E or ES "
+                              "format with an exponent width (Ew.dEe)";
+    const Case cases[] = {
+        {mismatch("0.8334841", "-153"), glued},
+        {mismatch("-.5", "+99"), "expected a number, found '+99': '-.5+99' is probably one number, "
+                                 "which Fortran writes without the E of its three-digit exponent: "
+                                 "write it with its E, as -.5E+99, by an E or ES format with an "
+                                 "exponent width (Ew.dEe)"},
+        // Four digits, no point, or more text after it: no such number.
+        {mismatch("0.8334841", "-1534"), "expected a number, found '-1534'"},
+        {mismatch("8334841", "-153"), "expected a number, found '-153'"},
+        {mismatch("0.8334841", "-153x"), "expected a number, found '-153x'"},
+        {mismatch("0.8334841", "-153", true), "expected a number, found '-153...'"},
+        {mismatch("", "-153"), "expected a number, found '-153'"},
+        // Without a file to read again, only the text found tells of decimal commas.
+        {mismatch("1", ";2;3;4;5;6;7;8;9", true),
+         "expected a number, found ';2;3;4;5;6;7;8;9...': fields are separated by blanks or "
+         "tabs, not semicolons"},
+        {mismatch("1", ";2,5;3"),
+         "expected a number, found ';2,5;3': fields are separated by blanks or tabs, not "
+         "semicolons, and the numbers have decimal commas, as 2,5 at line 3, column 12: separate "
+         "the fields with blanks or tabs, and write the numbers with decimal points, as 2.5"},
+        {mismatch("1", ";1.5,5;3"), "expected a number, found ';1.5,5;3': fields are separated "
+                                    "by blanks or tabs, not semicolons"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(describe(c.a), c.said);
+    }
 }

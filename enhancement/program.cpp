@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
@@ -19,6 +20,17 @@
 
 namespace enh {
 
+// The current folder, absolute, for a user who ran a tool in another than meant; empty if unknown.
+static std::string current_folder() {
+    try {
+        std::error_code ec;
+        std::filesystem::path folder = std::filesystem::current_path(ec);
+        return ec ? std::string() : folder.string();
+    } catch (const std::exception&) { // a name the narrow encoding cannot hold
+        return {};
+    }
+}
+
 std::FILE* open_input(const char* program, const char* name, const char* hint) {
     errno = 0;
     std::FILE* f = std::fopen(name, "rb");
@@ -31,7 +43,7 @@ std::FILE* open_input(const char* program, const char* name, const char* hint) {
         error = EISDIR;
     }
 #endif
-    if (!f) report(program, cannot_open(name, error ? error : EIO, hint));
+    if (!f) report(program, cannot_open(name, current_folder(), error ? error : EIO, hint));
     // Read by blocks into the input's own buffer: a stdio buffer would only split each read in two.
     if (f) std::setvbuf(f, nullptr, _IONBF, 0);
     return f;

@@ -103,8 +103,10 @@ static bool spoils_row(ResultTable& t, const Applied& a) {
     const Mismatch& m = a.mismatch;
     Cursor& c = t.cursor;
     // A word in the first row is more likely a line of column names, or a second header line.
-    if (a.outcome != Outcome::mismatch || c.in.error != 0 || t.warned_lines || !t.lines.looking() ||
-        !(a.taken == 0 ? c.line_began : !a.inside_line) || (t.row == 0 && is_word(m)))
+    // A file that is not text, or not UTF-8, is read no further.
+    if (a.outcome != Outcome::mismatch || m.encoding || c.in.error != 0 || t.warned_lines ||
+        !t.lines.looking() || !(a.taken == 0 ? c.line_began : !a.inside_line) ||
+        (t.row == 0 && is_word(m)))
         return false;
     if (t.row == 0 && a.taken == 0) t.row_line = m.at.line;
     if (m.at.line != t.row_line + t.row) return false;
