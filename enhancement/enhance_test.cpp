@@ -122,7 +122,7 @@ TEST(Enhance, ReadsTheFirstNRecordsWhereverTheLinesEnd) {
 
 // An index written as a real, as numpy writes it by default, is one field:
 // the fields after it keep their places. A text that does not begin as an
-// integer is still no index, and its row alone is written as nan.
+// integer is still no index: the table stops there, as the line is no row.
 TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
     struct Case {
         std::vector<std::string> indexes;
@@ -137,11 +137,9 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
         {{"1.0", "2.", "+3e0"}, 0, "", three_rows},
         {{".5", "2", "3"},
          1,
-         "enhance9: z_Output.txt:1:1: expected an integer, found '.5': this row is written as nan, "
-         "and the rows after it are read from the next line; the case's value must be a number: "
-         "check the calculation of that case\n",
-         header + "0.050000\t0.300000\tnan\n0.060000\t0.400000\t1.500000\n"
-                  "0.070000\t0.500000\t2.000000\n"},
+         "enhance9: z_Output.txt:1:1: expected an integer, found '.5'\n",
+         header + "0.050000\t0.300000\tnan\n0.060000\t0.400000\tnan\n"
+                  "0.070000\t0.500000\tnan\n"},
     };
     const char* values[] = {"2.5", "3.0", "4.0"};
     for (const Case& c : cases) {
@@ -157,7 +155,7 @@ TEST(Enhance, AnIndexWrittenAsARealIsOneField) {
             f.write("z_Output.txt", results + after);
             Ran r = f.run("enhance9");
             EXPECT_EQ(r.status, c.status);
-            std::string more = *after
+            std::string more = c.status == 0 && *after
                                    ? "enhance9: z_Output.txt:4:1: warning: more rows follow the 3 "
                                      "that N.txt counts: check that the table holds the rows of "
                                      "this study alone\n"
@@ -1014,17 +1012,14 @@ TEST(Enhance, SaysAPureValueOfZeroAmongRowsReadTogether) {
 }
 
 // Only a word on the first line after the header is said to be a second
-// header line: not one in a later row, which is a row written as nan, nor
-// one after a first row's index.
+// header line: not one in a later row, nor one after a first row's index.
 TEST(Enhance, OnlyTheLineAfterTheHeaderIsTakenForASecondHeader) {
     const std::pair<std::string, std::string> cases[] = {
         {"Case Qabs\nindex 0 0 2 0 0\n1 0 0 2 0 0\n",
          "z_Output_pure_units.txt:2:1: expected an integer, found 'index': only one header line "
          "is skipped, and this one is read as a row: delete the other header lines"},
         {"Case Qabs\n1 0 0 2 0 0\nword 0 0 2 0 0\n",
-         "z_Output_pure_units.txt:3:1: expected an integer, found 'word': this row is written as "
-         "nan, and the rows after it are read from the next line; the case's value must be a "
-         "number: check the calculation of that case"},
+         "z_Output_pure_units.txt:3:1: expected an integer, found 'word'"},
         {"Case Qabs\n+1\nword 0 0 2 0 0\n",
          "z_Output_pure_units.txt:3:1: expected a number, found 'word'"},
     };
@@ -1108,11 +1103,7 @@ TEST(Enhance, SaysWhatItFindsAmongRowsReadTogether) {
                       "datos.txt:100:5: warning: rcore is 5e-08, which the table writes as "
                       "0.000000 with its six decimals, like every such value; write the column in "
                       "a larger unit\n" +
-                      w +
-                      "z_Output.txt:150:1: expected an integer, found '.5': this row is written as "
-                      "nan, and the rows after it are read from the next line; the case's value "
-                      "must be a number: check the calculation of that case\n" +
-                      w +
+                      w + "z_Output.txt:150:1: expected an integer, found '.5'\n" + w +
                       "datos.txt:200:16: warning: fcoat is 4e-08, which the table writes as "
                       "0.000000 with its six decimals, like every such value; write the column in "
                       "a larger unit\n" +
@@ -1262,6 +1253,20 @@ TEST(Enhance, SaysWhatHappenedToEachTablesOrder) {
         {"cases numbered from 101",
          rows({101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112}, 2), rows(in_order, 3),
          ""},
+        // A row after the N-th that does not start the indexes again tells no order.
+        {"the last row written twice", rows(in_order, 2), rows(in_order, 3) + rows({12}, 3),
+         w + "z_Output.txt:13:1: warning: more rows follow the 12 that N.txt counts: check that "
+             "the table holds the rows of this study alone\n"},
+        // A row spoiled by a failed case is a row: no case is said to be missing.
+        {"parallel workers and a failed case", rows(workers, 2),
+         rows({2, 8, 11, 1, 7}, 3) + "12 0 0 NaN 0 0\n" + rows({5, 6, 3, 9, 10, 4}, 3),
+         w +
+             "z_Output.txt:6:8: expected a number, found 'NaN': this row is written as nan, and "
+             "the "
+             "rows after it are read from the next line; the case's value must be a number: "
+             "check the calculation of that case\n" +
+             w + "z_Output_pure.txt:2:1: warning: row 2 has the index 8 where 3" + shuffled + w +
+             "z_Output.txt:2:1: warning: row 2 has the index 8 where 3" + shuffled},
         {"a second run after the first", rows(in_order, 2), rows(in_order, 3) + rows(in_order, 3),
          w + "z_Output.txt:13:1: warning: row 13, after the 12 that N.txt counts, has the index 1 "
              "again, as the first row does: the file probably holds two runs of the calculation, "
@@ -1278,6 +1283,31 @@ TEST(Enhance, SaysWhatHappenedToEachTablesOrder) {
         Ran r = f.run("enhance9", "--strict");
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+    }
+}
+
+// A line that holds no row (a comment, a header written again by cat)
+// takes no row's place: the table stops there, as the rows after it would
+// be those of other cases.
+TEST(Enhance, ALineThatIsNoRowStopsTheTable) {
+    const std::string w = "enhance9: ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"# restarted after a checkpoint\n",
+         "z_Output.txt:3:1: expected an integer, found '#': the files hold no comments: delete "
+         "the comment"},
+        {"index Cext Csca Cabs g Cback\n", "z_Output.txt:3:1: expected an integer, found 'index'"},
+    };
+    for (const auto& [line, said] : cases) {
+        SCOPED_TRACE(line);
+        Folder f;
+        three_cases(f);
+        f.write("z_Output.txt", "1 0 0 2.5 0 0\n2 0 0 3.0 0 0\n" + line + "3 0 0 4.0 0 0\n");
+        Ran r = f.run("enhance9");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, w + said + "\n");
+        EXPECT_EQ(f.output("zz_abs_enh.txt"),
+                  header + "0.050000\t0.300000\t1.250000\n0.060000\t0.400000\t1.500000\n"
+                           "0.070000\t0.500000\tnan\n");
     }
 }
 

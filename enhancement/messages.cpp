@@ -136,6 +136,11 @@ bool is_word(const Mismatch& m) {
     return begins_a_word(found) && !is_not_a_number(found);
 }
 
+bool failed_value(const Mismatch& m) {
+    std::string_view found(m.found.data(), m.found_size);
+    return found.starts_with('*') || is_not_a_number(found);
+}
+
 // A word where a table's first number belongs, after blanks or a separator too, is most likely a
 // line of column names, as numpy's savetxt and pandas' to_csv write; "inf" and "nan" are numbers.
 static bool likely_column_names(const Mismatch& m) {
@@ -419,14 +424,16 @@ Said index_differs(const char* result, Position result_at, long long result_inde
                     "each enhancement divides two different cases");
 }
 
-Said disorder(const char* name, const Order& o, std::int64_t rows) {
+Said disorder(const char* name, const Order& o, std::int64_t rows, bool more_rows) {
     const std::int64_t row = o.broke_at + 1;
     const wide expected = o.expected();
     std::string text =
         cat("row ", row, " has the index ", o.found, " where ", expected, " was expected: ");
     const std::string place_taken = cat("each row is still taken for the case of its place, row ",
                                         row, " for record ", row, " of datos.txt");
-    const wide missing = o.missing();
+    // How many cases are missing is told only where every index was told apart and no row past
+    // the N-th might hold them.
+    const wide missing = more_rows || o.unseen != 0 ? 0 : o.missing();
     switch (o.verdict()) {
     case Disorder::restarted:
         if (o.broke_at == rows)
@@ -452,15 +459,14 @@ Said disorder(const char* name, const Order& o, std::int64_t rows) {
         break;
     case Disorder::shuffled:
         text += cat("the rows are not in the order of their cases, and ", place_taken);
-        if (missing > 0 && o.unseen == 0)
+        if (missing > 0)
             text += cat("; ", count_of(missing, "case", "cases"), " from ", o.low, " to ", o.high,
                         missing == 1 ? " is" : " are", " missing");
         text += "; sort the rows by their index, the first column";
         break;
     default:
         text += cat("case ", expected, " is missing");
-        if (missing > 1 && o.unseen == 0)
-            text += cat(", and ", count_of(missing, "case", "cases"), " in all");
+        if (missing > 1) text += cat(", and ", count_of(missing, "case", "cases"), " in all");
         text += cat(", so ", place_taken, "; write a row for each case, in the order of datos.txt");
         break;
     }

@@ -41,6 +41,8 @@ Said arguments_ignored(const char* program, std::string_view quoted); // quoted:
 std::string describe(const Applied& a);
 std::string located(const char* name, const Applied& a); // the same after "name:line:column: "
 bool is_word(const Mismatch& m); // what it found begins as a word, not as "nan" or "inf"
+// What it found is a value that a calculation failed to write: "nan", "inf", Fortran's asterisks.
+bool failed_value(const Mismatch& m);
 
 // That each line of name holds numbers numbers, which cannot make records of width.
 Said width_differs(const char* name, std::int64_t numbers, std::int64_t width);
@@ -76,7 +78,8 @@ Said more_records(const Variant& v, Position at, std::int64_t rows);
 // Where two tables' indexes part; reordered: a table holds its rows in another order.
 Said index_differs(const char* result, Position result_at, long long result_index, const char* pure,
                    Position pure_at, long long pure_index, wide difference, bool reordered);
-Said disorder(const char* name, const Order& o, std::int64_t rows); // what o's verdict tells
+// What o's verdict tells; more_rows: the files hold rows past the N-th, whose cases none counts.
+Said disorder(const char* name, const Order& o, std::int64_t rows, bool more_rows);
 Said more_rows(const char* name, Position at, std::int64_t rows);
 Said reading_stopped(const char* name, std::string_view unit, std::int64_t row,
                      std::string_view why);

@@ -21,7 +21,14 @@ bool Order::seen(long long index) {
     const auto at = static_cast<std::size_t>(from_first + reach_);
     if (pages_.empty()) pages_.resize(2 * static_cast<std::size_t>(reach_) / page_bits + 1);
     auto& page = pages_[at / page_bits];
-    if (!page) page = std::make_unique<std::array<std::uint64_t, page_bits / 64>>();
+    if (!page) {
+        if (made_ * page_bits > static_cast<std::size_t>(reach_) + page_bits) {
+            ++unseen;
+            return false;
+        }
+        ++made_;
+        page = std::make_unique<std::array<std::uint64_t, page_bits / 64>>();
+    }
     std::uint64_t& word = (*page)[at % page_bits / 64];
     const std::uint64_t bit = std::uint64_t{1} << (at % 64);
     const bool before = (word & bit) != 0;

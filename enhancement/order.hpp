@@ -32,6 +32,7 @@ struct Order {
         return broke_at < 0 && wide{index} - first == row - first_row;
     }
     void take(std::int64_t row, long long index, Position at);
+    void skip() { rows += broke_at >= 0; } // a row without an index, past the break
     Disorder verdict() const;
     wide expected() const { return wide{first} + (broke_at - first_row); } // at the break
     wide missing() const { return wide{high} - low + 1 - rows; } // cases between low and high
@@ -58,7 +59,9 @@ struct Order {
     bool seen(long long index);
     long long last_ = 0;
     std::int64_t reach_ = 0;
-    // Pages of bits, made as indexes fall in them, from the index first - reach_ on.
+    std::size_t made_ = 0; // pages
+    // Pages of bits, made as indexes fall in them, from the index first - reach_ on: as many as
+    // the cases of any order of the table span, and no more.
     static constexpr std::size_t page_bits = 32768;
     std::vector<std::unique_ptr<std::array<std::uint64_t, page_bits / 64>>> pages_;
 };

@@ -103,6 +103,10 @@ TEST(Order, TellsApartTheIndexesThatAnyOrderOfTheTableHolds) {
     Order far = order_of({4, 1, 8, 8}, 4);
     EXPECT_EQ(far.verdict(), Disorder::shuffled);
     EXPECT_EQ(far.unseen, 2);
+    // Cases that span twice the table's rows are kept no further than the rows need.
+    std::vector<long long> even;
+    for (long long i = 1; i <= 400000; ++i) even.push_back(2 * ((i * 7919) % 400000 + 1));
+    EXPECT_GT(order_of(even, 400000).unseen, 0);
 }
 
 // However the cases of a large table are shuffled, each is told apart from the rest, and one

@@ -102,15 +102,18 @@ struct RecordSink : Start {
 static bool spoils_row(ResultTable& t, const Applied& a) {
     const Mismatch& m = a.mismatch;
     Cursor& c = t.cursor;
-    // A word in the first row is more likely a line of column names, or a second header line.
-    // A file that is not text, or not UTF-8, is read no further.
+    // A line whose first field is no index is a row only where it holds a failed value: else it is
+    // more likely a comment or header line, which takes no row's place. A word in the first row is
+    // more likely a line of column names, or a second header line. A file that is not text, or not
+    // UTF-8, is read no further.
     if (a.outcome != Outcome::mismatch || m.encoding || c.in.error != 0 || t.warned_lines ||
-        !t.lines.looking() || !(a.taken == 0 ? c.line_began : !a.inside_line) ||
+        !t.lines.looking() || !(a.taken == 0 ? c.line_began && failed_value(m) : !a.inside_line) ||
         (t.row == 0 && is_word(m)))
         return false;
     if (t.row == 0 && a.taken == 0) t.row_line = m.at.line;
     if (m.at.line != t.row_line + t.row) return false;
     if (t.spoiled++ == 0) say(t, spoils(t.name, a));
+    t.order.skip();
     // The row began where its first field would have: the lines count it as any other.
     if (a.taken == 0) t.lines.begin(c.in, t.records, offset_of(c.in, c.in.cur), false, m.at);
     ++t.records;
@@ -201,9 +204,10 @@ static bool read_one(ResultTable& t, ResultRows& b, std::size_t k, std::size_t&)
         }
         t.last_zero = t.row;
     }
-    if (!sink.whole_index)
+    if (!sink.whole_index) {
         b.loose.push_back(t.row);
-    else if (!t.warned_lines)
+        t.order.skip();
+    } else if (!t.warned_lines)
         take_index(t, t.row, b.index[k], sink.at);
     return true;
 }
@@ -493,7 +497,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
     note_rows(t, b);
     if (t.row < t.rows) return true;
     // One look past the N-th row, unless shifted rows left text over; a result table's index there
-    // tells whether its indexes start again.
+    // tells whether its indexes start again, and nothing else: those rows are not read.
     Position at;
     if (t.rows > 0 && !t.stopped && (records || !t.warned_lines)) {
         if (text_follows(t.cursor, at)) {
@@ -502,7 +506,7 @@ template <class T, class B> static bool fill(T& t, B& b, bool runs) {
                 Field f;
                 if (t.order.begun() && !t.order.broken() &&
                     next_field(t.cursor, Kind::index, f) == Next::taken)
-                    if (Index i = index_of(t.cursor, f); i.whole)
+                    if (Index i = index_of(t.cursor, f); i.whole && i.value == t.order.first)
                         take_index(t, t.rows, i.value, Place{at, 0});
             }
         } else if (t.cursor.in.error != 0) {

@@ -86,9 +86,11 @@ bool Walk::say_last() {
         if (block(t).fails_at == rows_) return fail();
     }
     const Disorder pure_order = pure_.order.verdict(), result_order = result_.order.verdict();
+    const bool older_count = params_.more_at.line != 0; // datos.txt has more records too
     for (const ResultTable* t : {&pure_, &result_})
         if (t->order.verdict() != Disorder::none)
-            report(t->program, disorder(t->name, t->order, rows_));
+            report(t->program,
+                   disorder(t->name, t->order, rows_, older_count || t->more_at.line != 0));
     // Where both tables are out of order the two warnings do not tell that their rows part.
     if (parted_ && pure_order != Disorder::none && result_order != Disorder::none)
         report(
@@ -103,7 +105,6 @@ bool Walk::say_last() {
         if (t->spoiled > 1) report(t->program, spoiled_rows(t->name, t->spoiled));
     // More rows in a result table and more records in datos.txt: N.txt is older than both. Rows of
     // two runs are said with the order.
-    const bool older_count = params_.more_at.line != 0;
     for (const ResultTable* t : {&pure_, &result_})
         if (t->more_at.line != 0 && !older_count && t->order.verdict() != Disorder::restarted)
             report(t->program, more_rows(t->name, t->more_at, rows_));
