@@ -242,8 +242,11 @@ template <class T, class B> std::vector<std::string> fill_table(T& t, bool runs)
                        std::to_string(o.first_row) + " broke at " + std::to_string(o.broke_at) +
                        " found " + std::to_string(o.found) + " at " + std::to_string(o.where.line) +
                        ":" + std::to_string(o.where.column) + " rows " + std::to_string(o.rows) +
-                       " repeats " + std::to_string(o.repeats) + " descents " +
-                       std::to_string(o.descents));
+                       " repeats " + std::to_string(o.repeats) + " of " +
+                       std::to_string(o.repeated) + " at " + std::to_string(o.repeated_at) +
+                       " descents " + std::to_string(o.descents) + " from " +
+                       std::to_string(o.low) + " to " + std::to_string(o.high) + " unseen " +
+                       std::to_string(o.unseen));
         said.push_back("zeros " + std::to_string(t.zeros) + " from " +
                        std::to_string(t.first_zero) + " at " + std::to_string(t.zero_at.line) +
                        ":" + std::to_string(t.zero_at.column) + " to " +
