@@ -47,7 +47,7 @@ static int run(int argc, char** argv) {
     if (!shape.read && (counted.lines.record >= 0 || left_over || counted.lines.several))
         shape = line_shape(parameter, width);
     if (shape.other_width(width)) {
-        report(program, width_differs(parameter_file, shape.numbers, width));
+        report(program, width_differs(parameter_file, shape, width));
     } else {
         if (counted.lines.record >= 0)
             report(program, begins_inside(parameter_file, counted.lines, "record", width));

@@ -87,6 +87,20 @@ TEST(Tally, CountsGroupsOfWidthNumbers) {
          "datos.txt: warning: each line holds 7 numbers, which do not make records of 10, and "
          "these tools read records of 9 or 10 numbers: check that each case's record holds all "
          "its parameters\n"},
+        // pandas' row numbers before records of 10: the column and the width both named.
+        {[] {
+             std::string text;
+             for (int i = 0; i < 20; ++i) text += std::to_string(i) + " " + numbers(10) + "\n";
+             return text;
+         }(),
+         25, 22,
+         "datos.txt: warning: each line holds 11 numbers, which do not make records of 9: the "
+         "first counts the lines, so that column is probably row numbers, as pandas writes them "
+         "unless told index=False, and the 10 after it records of 10, which tally10 and "
+         "enhance10 read; delete that column\n",
+         "datos.txt: warning: each line holds 11 numbers, the first of which counts the lines: "
+         "that column is probably row numbers, as pandas writes them unless told index=False; "
+         "delete that column\n"},
         // Several records to a line, alike: written so on purpose.
         {records(4, 18), 8, 8, "",
          "datos.txt: warning: each line holds 18 numbers, which do not make records of 10: the "

@@ -268,10 +268,17 @@ std::string located(const char* name, const Applied& a) {
                    : "");
 }
 
-Said width_differs(const char* name, std::int64_t numbers, std::int64_t width) {
-    const std::int64_t other = width == 9 ? 10 : 9;
+Said width_differs(const char* name, const LineShape& shape, std::int64_t width) {
+    const std::int64_t other = width == 9 ? 10 : 9, numbers = shape.numbers;
     std::string text =
         cat("each line holds ", numbers, " numbers, which do not make records of ", width);
+    // pandas' row numbers before records of the other width.
+    if (shape.counting && numbers == other + 1)
+        return warning(name, text,
+                       ": the first counts the lines, so that column is probably row "
+                       "numbers, as pandas writes them unless told index=False, and the ",
+                       other, " after it records of ", other, ", which tally", other,
+                       " and enhance", other, " read; delete that column");
     if (numbers % other == 0 || other % numbers == 0)
         return warning(name, text, ": the records are probably of ", other, " numbers, which tally",
                        other, " and enhance", other, " read");
@@ -282,7 +289,7 @@ Said width_differs(const char* name, std::int64_t numbers, std::int64_t width) {
 
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,
                    std::int64_t width) {
-    if (lines.shape.other_width(width)) return width_differs(name, lines.shape.numbers, width);
+    if (lines.shape.other_width(width)) return width_differs(name, lines.shape, width);
     std::string inside = cat(unit, " ", lines.record + 1, " begins inside line ", lines.at.line);
     const LineFields& line = lines.line;
     std::string_view glued(line.glued.data(), line.glued_size);

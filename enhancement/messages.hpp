@@ -45,7 +45,7 @@ bool is_word(const Mismatch& m); // what it found begins as a word, not as "nan"
 bool failed_value(const Mismatch& m);
 
 // That each line of name holds numbers numbers, which cannot make records of width.
-Said width_differs(const char* name, std::int64_t numbers, std::int64_t width);
+Said width_differs(const char* name, const LineShape& shape, std::int64_t width);
 // That a record or row of width fields begins inside a line, at the line at fault or the record;
 // or, for records, that the lines tell another width.
 Said begins_inside(const char* name, const RecordLines& lines, std::string_view unit,

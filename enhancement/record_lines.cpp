@@ -65,6 +65,7 @@ static LineShape shape_of(Input& in, std::int64_t width) {
         in.cur = end;
     }
     if (lines < 2 || in.error != 0) return {true, 0, false};
+    s.counting = numbered;
     s.numbered = numbered && s.numbers == width + 1;
     return s;
 }

@@ -36,6 +36,7 @@ struct LineShape {
     std::int64_t numbers = 0; // what each of two or more lines holding a number holds, if alike
     bool numbered = false;    // width + 1, the first counting the lines up by one from 0 or 1
     bool lost = false;        // the file could not be left where it was
+    bool counting = false;    // the first counts the lines, whatever the numbers after it
     // Whether the lines tell records of another width: they cannot be records of width, each on
     // a line, or wrapped over lines alike.
     bool other_width(std::int64_t width) const {
