@@ -1,5 +1,6 @@
 #include "apply.hpp"
 #include "count.hpp"
+#include "diagnose.hpp"
 #include "messages.hpp"
 #include "program.hpp"
 

@@ -1,5 +1,6 @@
 // tally9, tally10: count the records of the parameter table and write the count file.
 #include "count.hpp"
+#include "diagnose.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
 #include "output.hpp"

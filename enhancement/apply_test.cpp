@@ -1,5 +1,6 @@
 #include "apply.hpp"
 #include "count.hpp"
+#include "diagnose.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
 #include "values.hpp"

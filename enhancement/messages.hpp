@@ -4,11 +4,13 @@
 #include "apply.hpp"
 #include "order.hpp"
 #include "record_lines.hpp"
+#include "words.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace enh {
 
@@ -36,13 +38,6 @@ std::string link_not_followed(std::string_view link);
 Said cannot_print(int error);
 Said memory_ran_out();
 Said arguments_ignored(const char* program, std::string_view quoted); // quoted: 'a', 'b'
-
-// "expected a number, found 'abc'", with what to do where the text shows a decimal comma, say.
-std::string describe(const Applied& a);
-std::string located(const char* name, const Applied& a); // the same after "name:line:column: "
-bool is_word(const Mismatch& m); // what it found begins as a word, not as "nan" or "inf"
-// What it found is a value that a calculation failed to write: "nan", "inf", Fortran's asterisks.
-bool failed_value(const Mismatch& m);
 
 // That each line of name holds numbers numbers, which cannot make records of width.
 Said width_differs(const char* name, const LineShape& shape, std::int64_t width);

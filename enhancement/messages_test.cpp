@@ -1,3 +1,4 @@
+#include "diagnose.hpp"
 #include "messages.hpp"
 
 #include <gtest/gtest.h>

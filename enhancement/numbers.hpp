@@ -20,6 +20,8 @@
 
 namespace enh {
 
+__extension__ using wide = __int128; // as two indexes' difference, which may pass long long
+
 constexpr bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 constexpr bool is_sign(char c) { return c == '+' || c == '-'; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "input.hpp"
+#include "numbers.hpp"
 
 #include <array>
 #include <cstdint>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace enh {
-
-__extension__ using wide = __int128; // two indexes' difference, which may pass long long
 
 enum class Disorder : std::uint8_t {
     none,      // in order; or an index column that numbers nothing, or counts by another step

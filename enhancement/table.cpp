@@ -1,6 +1,7 @@
 #include "table.hpp"
 
 #include "apply.hpp"
+#include "diagnose.hpp"
 #include "messages.hpp"
 
 #include <algorithm>

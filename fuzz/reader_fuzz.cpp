@@ -10,6 +10,7 @@
 //   in runs as record by record.
 #include "apply.hpp"
 #include "count.hpp"
+#include "diagnose.hpp"
 #include "fixed.hpp"
 #include "formats.hpp"
 #include "messages.hpp"
