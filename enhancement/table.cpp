@@ -111,12 +111,12 @@ static bool spoils_row(ResultTable& t, const Applied& a) {
         !t.lines.looking() || !(a.taken == 0 ? c.line_began && failed_value(m) : !a.inside_line) ||
         (t.row == 0 && is_word(m)))
         return false;
-    if (t.row == 0 && a.taken == 0) t.row_line = m.at.line;
-    if (m.at.line != t.row_line + t.row) return false;
+    // The row began where its first field would have: the lines count it as any other, and know
+    // the line where the first row began.
+    if (a.taken == 0) t.lines.begin(c.in, t.records, offset_of(c.in, c.in.cur), false, m.at);
+    if (m.at.line != t.lines.first_line + t.row) return false;
     if (t.spoiled++ == 0) say(t, spoils(t.name, a));
     t.order.skip();
-    // The row began where its first field would have: the lines count it as any other.
-    if (a.taken == 0) t.lines.begin(c.in, t.records, offset_of(c.in, c.in.cur), false, m.at);
     ++t.records;
     skip_line(c.in);
     return true;
@@ -193,7 +193,6 @@ static bool read_one(ResultTable& t, ResultRows& b, std::size_t k, std::size_t&)
     RowSink sink(t, b, k);
     Applied a = apply(t.cursor, indexed_row, sink);
     b.index_at[k] = sink.at;
-    if (t.row == 0 && a.taken != 0) t.row_line = sink.at.position().line;
     if (!finish_record(t, a, sink.at, sink.not_whole)) {
         b.value[k] = missing;
         return false;

@@ -103,8 +103,8 @@ struct ResultTable : Reading {
     std::int64_t zeros = 0, first_zero = -1, last_zero = -1;
     Position zero_at;
     // Rows written as nan, each stopped at a text that is no number on a line of its own: the rows
-    // after each are read from the next line. row_line: the line of the first row.
-    std::int64_t spoiled = 0, row_line = 0;
+    // after each are read from the next line.
+    std::int64_t spoiled = 0;
 };
 
 struct ParameterTable : Reading {
